@@ -71,10 +71,11 @@ bool update(Engine& e, uint8_t* out, const uint8_t* in, uint32_t len) {
            written == static_cast<int>(len);
 }
 
-// One block under the key alone, no chaining: restart the chain with a zero IV.
-bool single_block(Engine& e, Mode mode, uint8_t* out, const uint8_t* in) {
-    if (mode == Mode::cbc && EVP_CipherInit_ex(e.ctx, nullptr, nullptr, nullptr, kZeroIv, -1) != 1) return false;
-    return update(e, out, in, 16);
+// The trailer block is encrypted under the key alone, without chaining. Inside a CBC run that is
+// the same as feeding the block XORed with the previous cipher block, which spares restarting the
+// cipher for one block.
+void xor_block(uint8_t* dst, const uint8_t* a, const uint8_t* b) {
+    for (int i = 0; i < 16; ++i) dst[i] = a[i] ^ b[i];
 }
 
 int seal(Mode mode, bool digest, const uint8_t* key, int bits, const uint8_t* in, uint32_t n, uint8_t* out,
@@ -101,7 +102,12 @@ int seal(Mode mode, bool digest, const uint8_t* key, int bits, const uint8_t* in
     trailer[15] = static_cast<uint8_t>(r);
 
     if (digest) {
-        if (!single_block(e, mode, out + blocks, trailer)) return -1;
+        uint8_t chained[16];
+        if (mode == Mode::cbc)
+            xor_block(chained, trailer, out + blocks - 16);
+        else
+            std::memcpy(chained, trailer, 16);
+        if (!update(e, out + blocks, chained, 16)) return -1;
         kv_md5_ctx md5;
         MD5Init(&md5);
         MD5Update(&md5, in, full);
@@ -123,17 +129,16 @@ int open(Mode mode, bool digest, const uint8_t* key, int bits, const uint8_t* in
     Engine& e = engine();
     if (!start(e, mode, bits, key, false)) return -1;
 
+    if (!update(e, out, in, blocks)) return -1;
     uint8_t trailer[16];
     if (digest) {
-        if (!single_block(e, mode, trailer, in + blocks)) return -1;
+        if (!update(e, trailer, in + blocks, 16)) return -1;
+        if (mode == Mode::cbc) xor_block(trailer, trailer, in + blocks - 16);
     } else {
         std::memcpy(trailer, in + blocks, 16);
     }
     const uint32_t r = trailer[15];
     if (r > 15) return -1;
-
-    if (mode == Mode::cbc && EVP_CipherInit_ex(e.ctx, nullptr, nullptr, nullptr, kZeroIv, -1) != 1) return -1;
-    if (!update(e, out, in, blocks)) return -1;
 
     if (digest) {
         uint8_t computed[16];
