@@ -20,13 +20,15 @@ const uint8_t kIv[16] = {};
 
 kv_key testKey() {
     kv_key k;
-    for (int i = 0; i < 16; ++i) k[size_t(i)] = uint8_t(i * 17 + 3);
+    for (int i = 0; i < 16; ++i)
+        k[size_t(i)] = uint8_t(i * 17 + 3);
     return k;
 }
 
 std::vector<uint8_t> body(size_t n) {
     std::vector<uint8_t> v(n);
-    for (size_t i = 0; i < n; ++i) v[i] = uint8_t(i * 31 + 7);
+    for (size_t i = 0; i < n; ++i)
+        v[i] = uint8_t(i * 31 + 7);
     return v;
 }
 
@@ -97,8 +99,12 @@ void FloorEncrypt(benchmark::State& state, bool encrypt) {
     state.SetBytesProcessed(int64_t(state.iterations()) * size);
 }
 
-void FloorEncode(benchmark::State& state) { FloorEncrypt(state, true); }
-void FloorDecode(benchmark::State& state) { FloorEncrypt(state, false); }
+void FloorEncode(benchmark::State& state) {
+    FloorEncrypt(state, true);
+}
+void FloorDecode(benchmark::State& state) {
+    FloorEncrypt(state, false);
+}
 
 BENCHMARK(EncEnd)->Arg(64)->Arg(1024)->Arg(8192);
 BENCHMARK(FloorEncode)->Arg(64)->Arg(1024)->Arg(8192);
@@ -124,11 +130,13 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n%-8s %-8s %12s %12s %8s\n", "step", "body", "ours ns", "floor ns", "ratio");
     for (const char* size : {"64", "1024", "8192"}) {
-        for (const auto& [ours, floor] : {std::pair{"EncEnd", "FloorEncode"}, std::pair{"Decode", "FloorDecode"}}) {
+        for (const auto& [ours, floor] :
+             {std::pair{"EncEnd", "FloorEncode"}, std::pair{"Decode", "FloorDecode"}}) {
             const auto a = reporter.ns.find(std::string(ours) + "/" + size);
             const auto b = reporter.ns.find(std::string(floor) + "/" + size);
             if (a == reporter.ns.end() || b == reporter.ns.end()) continue;
-            std::printf("%-8s %-8s %12.1f %12.1f %8.2f\n", ours, size, a->second, b->second, b->second / a->second);
+            std::printf("%-8s %-8s %12.1f %12.1f %8.2f\n", ours, size, a->second, b->second,
+                        b->second / a->second);
         }
     }
     benchmark::Shutdown();

@@ -47,14 +47,16 @@ int main(int argc, char** argv) {
     srv_codec server;
     server.keys = fuzz_keys();
 
-    const std::vector<uint8_t> login = {4, 'd', 'e', 'm', 'o', 0, 0, 0, 0, 'a', 'a', ':', 'b', 'b', ':', 'c', 'c',
-                                        ':', 'd', 'd', ':', 'e', 'e', ':', 'f', 0x61, 0, 0, 0, 0};
-    const std::vector<uint8_t> market = {0, 0, 0, 0, 0, 0, 0, 42, 0, 0, 0, 0, 0, 0, 0, 7,
-                                         0, 0, 0, 0, 0, 0, 0, 0,  0, 0, 0, 42};
+    const std::vector<uint8_t> login = {4,   'd', 'e', 'm', 'o', 0,    0,   0,   0,   'a',
+                                        'a', ':', 'b', 'b', ':', 'c',  'c', ':', 'd', 'd',
+                                        ':', 'e', 'e', ':', 'f', 0x61, 0,   0,   0,   0};
+    const std::vector<uint8_t> market = {0, 0, 0, 0, 0, 0, 0, 42, 0, 0, 0, 0, 0, 0,
+                                         0, 7, 0, 0, 0, 0, 0, 0,  0, 0, 0, 0, 0, 42};
     const std::vector<uint8_t> sec = {0, 0, 3, 0xE9};
     const std::pair<uint16_t, std::vector<uint8_t>> samples[] = {
-        {1001, login}, {5011, login}, {3001, market}, {1003, sec}, {3004, sec},
-        {2211, std::vector<uint8_t>(120, 0x33)}, {3151, {0, 1, 2}}, {6201, {9, 9}}, {2301, {}},
+        {1001, login},     {5011, login},  {3001, market},
+        {1003, sec},       {3004, sec},    {2211, std::vector<uint8_t>(120, 0x33)},
+        {3151, {0, 1, 2}}, {6201, {9, 9}}, {2301, {}},
     };
     std::vector<uint8_t> stream;
     int i = 0;

@@ -15,7 +15,8 @@ volatile uint8_t sink;
 
 void touch(const util_byteios& r) {
     uint8_t x = 0;
-    for (uint32_t i = 0; i < r.size; ++i) x = uint8_t(x ^ r.data[i]);
+    for (uint32_t i = 0; i < r.size; ++i)
+        x = uint8_t(x ^ r.data[i]);
     sink = x;
 }
 
@@ -49,6 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     server.keys = fuzz_keys();
     const auto command = uint16_t(data[1] << 8 | data[2]);
     std::vector<uint8_t> wire;
-    if (server.encode_reply(command, 1, data + 3, uint32_t(size - 3), wire) > 0) cut(wire.data(), uint32_t(wire.size()));
+    if (server.encode_reply(command, 1, data + 3, uint32_t(size - 3), wire) > 0)
+        cut(wire.data(), uint32_t(wire.size()));
     return 0;
 }

@@ -35,7 +35,8 @@ void cut(const uint8_t* data, uint32_t size) {
         const int used = server().decode_request(data + off, size - off, head, body);
         if (used <= 0) break;
         uint8_t x = 0;
-        for (uint8_t b : body) x = uint8_t(x ^ b);
+        for (uint8_t b : body)
+            x = uint8_t(x ^ b);
         sink = x;
         off += uint32_t(used);
     }

@@ -2,7 +2,6 @@
 
 #include "kv_envelope.h"
 
-
 clt_crypt_codec_base::~clt_crypt_codec_base() {
     delete[] send_buf;
     delete[] recv_buf;
@@ -54,7 +53,8 @@ int clt_crypt_codec_clt_side::decode(const uint8_t* in, uint32_t in_len) {
 
     const uint16_t command = recv_head.command;
     const kv_body_keys keys{get_pswd_md5(), get_session_key(command), get_session_key_old(command)};
-    const int plain = kv_open_reply(command, keys, in + kv_head_size, recv_head.body_len, recv_buf, recv_size);
+    const int plain =
+        kv_open_reply(command, keys, in + kv_head_size, recv_head.body_len, recv_buf, recv_size);
     if (plain < 0) return -1;
     recv_head.body_len = uint32_t(plain);
     reader.reset(recv_buf, uint32_t(plain));

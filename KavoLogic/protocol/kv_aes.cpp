@@ -24,7 +24,8 @@ struct Engine {
     }
     ~Engine() {
         for (auto& row : ciphers)
-            for (EVP_CIPHER* c : row) EVP_CIPHER_free(c);
+            for (EVP_CIPHER* c : row)
+                EVP_CIPHER_free(c);
         EVP_CIPHER_CTX_free(ctx);
     }
     Engine(const Engine&) = delete;
@@ -60,7 +61,8 @@ const uint8_t kZeroIv[16] = {};
 bool start(Engine& e, Mode mode, int bits, const uint8_t* key, bool encrypt) {
     const EVP_CIPHER* c = e.cipher(mode, bits);
     if (!c || !e.ctx) return false;
-    if (EVP_CipherInit_ex(e.ctx, c, nullptr, key, mode == Mode::cbc ? kZeroIv : nullptr, encrypt ? 1 : 0) != 1)
+    if (EVP_CipherInit_ex(e.ctx, c, nullptr, key, mode == Mode::cbc ? kZeroIv : nullptr, encrypt ? 1 : 0) !=
+        1)
         return false;
     return EVP_CIPHER_CTX_set_padding(e.ctx, 0) == 1;
 }
@@ -75,7 +77,8 @@ bool update(Engine& e, uint8_t* out, const uint8_t* in, uint32_t len) {
 // the same as feeding the block XORed with the previous cipher block, which spares restarting the
 // cipher for one block.
 void xor_block(uint8_t* dst, const uint8_t* a, const uint8_t* b) {
-    for (int i = 0; i < 16; ++i) dst[i] = a[i] ^ b[i];
+    for (int i = 0; i < 16; ++i)
+        dst[i] = a[i] ^ b[i];
 }
 
 int seal(Mode mode, bool digest, const uint8_t* key, int bits, const uint8_t* in, uint32_t n, uint8_t* out,

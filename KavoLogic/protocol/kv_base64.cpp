@@ -17,11 +17,13 @@ std::optional<std::vector<uint8_t>> kv_base64_decode(std::string_view text) {
     if (text.size() % 4 != 0 || text.size() > size_t(INT_MAX)) return std::nullopt;
     if (text.empty()) return std::vector<uint8_t>{};
     size_t pad = 0;
-    while (pad < 2 && text[text.size() - 1 - pad] == '=') ++pad;
+    while (pad < 2 && text[text.size() - 1 - pad] == '=')
+        ++pad;
     // '=' only at the end; EVP_DecodeBlock accepts it elsewhere.
     if (text.substr(0, text.size() - pad).find('=') != std::string_view::npos) return std::nullopt;
     std::vector<uint8_t> out(text.size() / 4 * 3);
-    const int n = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
+    const int n =
+        EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
     if (n < 0 || size_t(n) < pad) return std::nullopt;
     out.resize(size_t(n) - pad);
     return out;

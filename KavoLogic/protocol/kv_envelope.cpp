@@ -32,8 +32,8 @@ int seal_prefixed(uint32_t prefix, const uint8_t* key, const uint8_t* body, uint
     const uint64_t head = uint64_t(prefix) + 4;
     if (n < head + 1 || out_cap < head) return -1;
     std::memcpy(out, body, prefix);
-    const int cipher = aes_encrypt_cbc_md5(key, 128, body + head, n - uint32_t(head), out + head,
-                                           out_cap - uint32_t(head));
+    const int cipher =
+        aes_encrypt_cbc_md5(key, 128, body + head, n - uint32_t(head), out + head, out_cap - uint32_t(head));
     if (cipher < 0) return -1;
     util_put_be<uint32_t>(out + prefix, uint32_t(cipher));
     return int(head) + cipher;
@@ -52,8 +52,8 @@ int kv_seal_request(uint16_t command, const kv_body_keys& keys, const uint8_t* b
     return copy_clear(body, n, out, out_cap);
 }
 
-int kv_open_request(uint16_t command, const kv_key_set& keys, const kv_login_key_fn& login_key, const uint8_t* body,
-                    uint32_t n, uint8_t* out, uint32_t out_cap) {
+int kv_open_request(uint16_t command, const kv_key_set& keys, const kv_login_key_fn& login_key,
+                    const uint8_t* body, uint32_t n, uint8_t* out, uint32_t out_cap) {
     if (kv_is_text_login(command) || kv_is_id_login(command)) {
         if (n == 0) return -1;
         const uint32_t prefix = kv_is_text_login(command) ? 1u + body[0] : 16u;
@@ -63,11 +63,12 @@ int kv_open_request(uint16_t command, const kv_key_set& keys, const kv_login_key
         if (cipher != n - head) return -1;
         kv_key key{};
         const uint8_t* clear = kv_is_text_login(command) ? body + 1 : body;
-        if (!login_key || !login_key(command, clear, kv_is_text_login(command) ? body[0] : 16u, key)) return -1;
+        if (!login_key || !login_key(command, clear, kv_is_text_login(command) ? body[0] : 16u, key))
+            return -1;
         std::memcpy(out, body, prefix);
         std::memset(out + prefix, 0, 4);
-        const int plain = aes_decrypt_cbc_md5(key.data(), 128, body + head, cipher, out + head,
-                                              out_cap - uint32_t(head));
+        const int plain =
+            aes_decrypt_cbc_md5(key.data(), 128, body + head, cipher, out + head, out_cap - uint32_t(head));
         return plain < 0 ? -1 : int(head) + plain;
     }
     if (kv_is_sealed(command)) return open_whole(kv_keys_for(keys, command), body, n, out, out_cap);

@@ -42,13 +42,14 @@ inline kv_body_keys kv_keys_for(const kv_key_set& keys, uint16_t command) {
 
 // Finds the key that opens a login envelope from its clear part (the login name of 1001/5011, the
 // 16 identity bytes of 3001). Returns false when the peer is unknown.
-using kv_login_key_fn = std::function<bool(uint16_t command, const uint8_t* clear, uint32_t clear_len, kv_key& key)>;
+using kv_login_key_fn =
+    std::function<bool(uint16_t command, const uint8_t* clear, uint32_t clear_len, kv_key& key)>;
 
 int kv_seal_request(uint16_t command, const kv_body_keys& keys, const uint8_t* body, uint32_t n, uint8_t* out,
                     uint32_t out_cap);
 // Restores the body exactly as the client built it (the cipher-length word back to zero).
-int kv_open_request(uint16_t command, const kv_key_set& keys, const kv_login_key_fn& login_key, const uint8_t* body,
-                    uint32_t n, uint8_t* out, uint32_t out_cap);
+int kv_open_request(uint16_t command, const kv_key_set& keys, const kv_login_key_fn& login_key,
+                    const uint8_t* body, uint32_t n, uint8_t* out, uint32_t out_cap);
 
 int kv_seal_reply(uint16_t command, const kv_body_keys& keys, const uint8_t* body, uint32_t n, uint8_t* out,
                   uint32_t out_cap);

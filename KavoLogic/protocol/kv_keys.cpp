@@ -11,10 +11,18 @@ void replace(kv_key& current, kv_key& previous, const uint8_t key[16]) {
 }
 } // namespace
 
-void kv_key_set::set_ses_key(const uint8_t key[16]) { replace(ses_key, ses_key_old, key); }
-void kv_key_set::set_mkt_key(const uint8_t key[16]) { replace(mkt_key, mkt_key_old, key); }
-void kv_key_set::set_info_key(const uint8_t key[16]) { replace(info_key, info_key_old, key); }
-void kv_key_set::set_web_ses_key(const uint8_t key[16]) { std::memcpy(web_ses_key.data(), key, 16); }
+void kv_key_set::set_ses_key(const uint8_t key[16]) {
+    replace(ses_key, ses_key_old, key);
+}
+void kv_key_set::set_mkt_key(const uint8_t key[16]) {
+    replace(mkt_key, mkt_key_old, key);
+}
+void kv_key_set::set_info_key(const uint8_t key[16]) {
+    replace(info_key, info_key_old, key);
+}
+void kv_key_set::set_web_ses_key(const uint8_t key[16]) {
+    std::memcpy(web_ses_key.data(), key, 16);
+}
 
 void kv_key_set::set_pswd(const char* password, uint8_t len8) {
     kv_md5_ctx ctx;
@@ -40,9 +48,21 @@ kv_key_set& kv_client_keys() {
     return keys;
 }
 
-void set_pswd(const char* password, uint8_t len8) { kv_client_keys().set_pswd(password, len8); }
-void set_ses_key(const uint8_t key[16]) { kv_client_keys().set_ses_key(key); }
-void set_mkt_key(const uint8_t key[16]) { kv_client_keys().set_mkt_key(key); }
-void set_info_key(const uint8_t key[16]) { kv_client_keys().set_info_key(key); }
-void set_web_ses_key(const uint8_t key[16]) { kv_client_keys().set_web_ses_key(key); }
-const uint8_t* get_web_session_key() { return kv_client_keys().web_ses_key.data(); }
+void set_pswd(const char* password, uint8_t len8) {
+    kv_client_keys().set_pswd(password, len8);
+}
+void set_ses_key(const uint8_t key[16]) {
+    kv_client_keys().set_ses_key(key);
+}
+void set_mkt_key(const uint8_t key[16]) {
+    kv_client_keys().set_mkt_key(key);
+}
+void set_info_key(const uint8_t key[16]) {
+    kv_client_keys().set_info_key(key);
+}
+void set_web_ses_key(const uint8_t key[16]) {
+    kv_client_keys().set_web_ses_key(key);
+}
+const uint8_t* get_web_session_key() {
+    return kv_client_keys().web_ses_key.data();
+}

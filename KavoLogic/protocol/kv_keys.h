@@ -8,14 +8,14 @@ using kv_key = std::array<uint8_t, 16>;
 
 // One set of keys. The client keeps one process-wide set (below); the simulator keeps one per client.
 struct kv_key_set {
-    kv_key md5{};          // digest of the login password: opens the login envelopes
-    kv_key ses_key{};      // trade session key
-    kv_key ses_key_old{};  // the session key a key update replaced
-    kv_key mkt_key{};      // market key
+    kv_key md5{};         // digest of the login password: opens the login envelopes
+    kv_key ses_key{};     // trade session key
+    kv_key ses_key_old{}; // the session key a key update replaced
+    kv_key mkt_key{};     // market key
     kv_key mkt_key_old{};
-    kv_key info_key{};     // quotation key
+    kv_key info_key{}; // quotation key
     kv_key info_key_old{};
-    kv_key web_ses_key{};  // web link tokens
+    kv_key web_ses_key{}; // web link tokens
 
     // Keys with a previous slot keep the value they replace, so replies still in flight under the
     // old key decode after a key update.

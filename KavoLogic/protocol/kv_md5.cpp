@@ -8,7 +8,9 @@
 static_assert(sizeof(MD5_CTX) <= sizeof(kv_md5_ctx::state));
 
 namespace {
-MD5_CTX* native(kv_md5_ctx* ctx) { return reinterpret_cast<MD5_CTX*>(ctx->state); }
+MD5_CTX* native(kv_md5_ctx* ctx) {
+    return reinterpret_cast<MD5_CTX*>(ctx->state);
+}
 
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -18,9 +20,15 @@ int hexValue(char c) {
 }
 } // namespace
 
-void MD5Init(kv_md5_ctx* ctx) { MD5_Init(native(ctx)); }
-void MD5Update(kv_md5_ctx* ctx, const void* input, size_t len) { MD5_Update(native(ctx), input, len); }
-void MD5Final(uint8_t digest[16], kv_md5_ctx* ctx) { MD5_Final(digest, native(ctx)); }
+void MD5Init(kv_md5_ctx* ctx) {
+    MD5_Init(native(ctx));
+}
+void MD5Update(kv_md5_ctx* ctx, const void* input, size_t len) {
+    MD5_Update(native(ctx), input, len);
+}
+void MD5Final(uint8_t digest[16], kv_md5_ctx* ctx) {
+    MD5_Final(digest, native(ctx));
+}
 
 void MD5Bin2Hex(char out[33], const uint8_t digest[16]) {
     static const char digits[] = "0123456789abcdef";
@@ -40,6 +48,7 @@ int MD5Hex2Bin(uint8_t out[16], const char* text) {
         if (lo < 0) return -1;
         tmp[i] = static_cast<uint8_t>(hi << 4 | lo);
     }
-    for (int i = 0; i < 16; ++i) out[i] = tmp[i];
+    for (int i = 0; i < 16; ++i)
+        out[i] = tmp[i];
     return 0;
 }

@@ -10,8 +10,8 @@ int srv_codec::decode_request(const uint8_t* in, uint32_t in_len, clt_pack_head&
     if (in_len < total) return 0;
 
     body.resize(head.body_len);
-    const int plain = kv_open_request(head.command, keys, login_key, in + kv_head_size, head.body_len, body.data(),
-                                      uint32_t(body.size()));
+    const int plain = kv_open_request(head.command, keys, login_key, in + kv_head_size, head.body_len,
+                                      body.data(), uint32_t(body.size()));
     if (plain < 0) {
         body.clear();
         return -1;
@@ -26,7 +26,8 @@ int srv_codec::encode_reply(uint16_t command, uint32_t serial, const uint8_t* bo
     const size_t start = out.size();
     const uint32_t cap = n + 48; // room for padding, trailer and digest
     out.resize(start + kv_head_size + cap);
-    const int len = kv_seal_reply(command, kv_keys_for(keys, command), body, n, out.data() + start + kv_head_size, cap);
+    const int len =
+        kv_seal_reply(command, kv_keys_for(keys, command), body, n, out.data() + start + kv_head_size, cap);
     if (len < 0) {
         out.resize(start);
         return -1;

@@ -19,7 +19,8 @@ public:
     // One request at the start of in: bytes consumed with head and body (plain, exactly as the
     // client built it) filled; 0 when it is not whole yet; -1 on a bad magic or a body that cannot
     // be opened.
-    int decode_request(const uint8_t* in, uint32_t in_len, clt_pack_head& head, std::vector<uint8_t>& body) const;
+    int decode_request(const uint8_t* in, uint32_t in_len, clt_pack_head& head,
+                       std::vector<uint8_t>& body) const;
 
     // Appends one framed reply (or push) to out: its length, or -1 when the body cannot be framed
     // (out is then unchanged). The serial number lets the client match the reply to its request.

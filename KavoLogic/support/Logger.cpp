@@ -31,7 +31,7 @@ Logger& Logger::shared() {
     // Deliberately leaked: objects destroyed at exit may still log, and they must not find it gone.
     static Logger* const instance = [] {
         auto* logger = new Logger();
-        
+        std::atexit(&Logger::shutdownSharedAtExit);
         return logger;
     }();
     return *instance;

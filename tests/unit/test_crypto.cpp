@@ -14,13 +14,15 @@ namespace {
 
 std::vector<uint8_t> fromHex(const std::string& hex) {
     std::vector<uint8_t> out;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(uint8_t(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        out.push_back(uint8_t(std::stoi(hex.substr(i, 2), nullptr, 16)));
     return out;
 }
 
 std::vector<uint8_t> bytes(size_t n, uint8_t seed) {
     std::vector<uint8_t> v(n);
-    for (size_t i = 0; i < n; ++i) v[i] = uint8_t(seed + i * 7 + 1);
+    for (size_t i = 0; i < n; ++i)
+        v[i] = uint8_t(seed + i * 7 + 1);
     return v;
 }
 
@@ -61,7 +63,8 @@ TEST(Md5, Rfc1321Suite) {
         {"abc", "900150983cd24fb0d6963f7d28e17f72"},
         {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
         {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
-        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f"},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
+         "d174ab98d277d9f5a5611c2c9f419d9f"},
         {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
          "57edf4a22be3c955ac49da2e2107b67a"},
     };
@@ -110,17 +113,20 @@ TEST(AesCbcMd5, SizesTrailerByteAndRoundTrip) {
         int size;
         uint8_t trailer;
     };
-    for (const Case c : {Case{1, 48, 1}, Case{15, 48, 15}, Case{16, 48, 0}, Case{17, 64, 1}, Case{1000, 1040, 8}}) {
+    for (const Case c :
+         {Case{1, 48, 1}, Case{15, 48, 15}, Case{16, 48, 0}, Case{17, 64, 1}, Case{1000, 1040, 8}}) {
         const auto plain = bytes(c.n, 3);
         std::vector<uint8_t> cipher(c.n + 64);
-        const int len = aes_encrypt_cbc_md5(kKey, 128, plain.data(), c.n, cipher.data(), uint32_t(cipher.size()));
+        const int len =
+            aes_encrypt_cbc_md5(kKey, 128, plain.data(), c.n, cipher.data(), uint32_t(cipher.size()));
         ASSERT_EQ(len, c.size) << c.n;
         EXPECT_EQ(uint32_t(len), aes_cbc_md5_size(c.n));
         EXPECT_EQ(ecbDecryptBlock(kKey, cipher.data() + len - 32)[15], c.trailer) << c.n;
 
         std::vector<uint8_t> back(c.n + 64);
-        ASSERT_EQ(aes_decrypt_cbc_md5(kKey, 128, cipher.data(), uint32_t(len), back.data(), uint32_t(back.size())),
-                  int(c.n));
+        ASSERT_EQ(
+            aes_decrypt_cbc_md5(kKey, 128, cipher.data(), uint32_t(len), back.data(), uint32_t(back.size())),
+            int(c.n));
         back.resize(c.n);
         EXPECT_EQ(back, plain);
     }
@@ -190,7 +196,8 @@ TEST(AesCbcMd5, TrailerThatShrinksTheLengthIsCaught) {
 
 TEST(AesPlainFramings, RoundTripWithTrailerInClear) {
     using Fn = int (*)(const uint8_t*, int, const uint8_t*, uint32_t, uint8_t*, uint32_t);
-    const std::pair<Fn, Fn> framings[] = {{aes_encrypt_ecb, aes_decrypt_ecb}, {aes_encrypt_cbc, aes_decrypt_cbc}};
+    const std::pair<Fn, Fn> framings[] = {{aes_encrypt_ecb, aes_decrypt_ecb},
+                                          {aes_encrypt_cbc, aes_decrypt_cbc}};
     for (const auto& [enc, dec] : framings) {
         for (uint32_t n : {1u, 16u, 33u}) {
             const auto plain = bytes(n, 2);
@@ -213,8 +220,13 @@ TEST(AesPlainFramings, RoundTripWithTrailerInClear) {
 
 TEST(Base64, Rfc4648Vectors) {
     const std::pair<std::string, std::string> vectors[] = {
-        {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
     };
     for (const auto& [plain, encoded] : vectors) {
         EXPECT_EQ(kv_base64_encode(reinterpret_cast<const uint8_t*>(plain.data()), plain.size()), encoded);
@@ -222,5 +234,6 @@ TEST(Base64, Rfc4648Vectors) {
         ASSERT_TRUE(decoded.has_value()) << encoded;
         EXPECT_EQ(std::string(decoded->begin(), decoded->end()), plain);
     }
-    for (const char* bad : {"Zg=", "Z===", "Zg=a", "Zm9v!A==", "=Zm9"}) EXPECT_FALSE(kv_base64_decode(bad)) << bad;
+    for (const char* bad : {"Zg=", "Z===", "Zg=a", "Zm9v!A==", "=Zm9"})
+        EXPECT_FALSE(kv_base64_decode(bad)) << bad;
 }

@@ -151,6 +151,7 @@ TEST_F(SharedLoggerTest, WarningIsQueuedWithTheCallersThreadAndTime) {
 
     // The worker is stuck on "gate": an asynchronous call must return without anything being written.
     const std::uint64_t caller = callerThreadId();
+    const auto called = std::chrono::system_clock::now();
     KLLogWarn("Market Server refuse %i", 5);
     const auto returned = std::chrono::system_clock::now();
     const std::size_t writtenBeforeRelease = capture->count();
@@ -169,6 +170,7 @@ TEST_F(SharedLoggerTest, WarningIsQueuedWithTheCallersThreadAndTime) {
     EXPECT_EQ(refusal.flag, LogFlagWarning);
     EXPECT_EQ(refusal.threadId, caller);
     EXPECT_NE(capture->writerThreadId(1), caller); // so the id above is not simply the writer's
+    EXPECT_GE(refusal.timestamp, called);
     EXPECT_LE(refusal.timestamp, returned);
 }
 
@@ -302,17 +304,25 @@ namespace {
 
 // Held shut until the process has begun to exit, so every warning below is still queued at that moment.
 std::atomic<bool> exitGateOpen{false};
+std::atomic<int> exitLinesWritten{0};
 
 class ExitGateSink : public LogSink {
 public:
     void logMessage(const LogMessage&) override {
         while (!exitGateOpen.load())
             std::this_thread::yield();
+        ++exitLinesWritten;
     }
 };
 
-struct LogsWhenDestroyed {
-    ~LogsWhenDestroyed() { KLLogWarn("%s", "from a static destructor"); }
+// Made before the shared logger, so destroyed after its exit handler has run: by then every queued line
+// must be out, and a line logged now must be written before the call returns, as nothing is left to queue it.
+struct ChecksAfterLoggerShutdown {
+    ~ChecksAfterLoggerShutdown() {
+        if (exitLinesWritten != 20) _exit(3);
+        KLLogWarn("%s", "from a static destructor");
+        if (exitLinesWritten != 21) _exit(4);
+    }
 };
 
 } // namespace
@@ -326,8 +336,7 @@ TEST(LoggerAtExit, QueuedWarningsAndLaterLinesAreWritten) {
     expected += "] from a static destructor\n";
     EXPECT_EXIT(
         {
-            // Made before the logger, so destroyed after it has shut down.
-            static LogsWhenDestroyed early;
+            static ChecksAfterLoggerShutdown early;
             Logger::shared().addLogger(std::make_shared<ConsoleLogger>(stderr));
             Logger::shared().addLogger(std::make_shared<ExitGateSink>());
             for (int i = 0; i < 20; ++i)
@@ -375,10 +384,18 @@ TEST(ConsoleLogger, FormatLineLayout) {
 }
 
 TEST(ConsoleLogger, WritesOneLinePerMessageWithTheCallersThread) {
+    char thread[24];
+    std::snprintf(thread, sizeof thread, "%llx", static_cast<unsigned long long>(callerThreadId()));
+    const std::string head = R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d:\d{3} )" + processName() + R"(\[)" +
+                             std::to_string(getpid()) + ":" + thread + R"(\] )";
+    const std::string longText(1000, 'x'); // past any fixed buffer a formatter might start with
+
     char* buffer = nullptr;
     std::size_t size = 0;
     std::FILE* stream = open_memstream(&buffer, &size);
     ASSERT_NE(stream, nullptr);
+    std::string afterError;
+    std::string afterFlush;
     {
         Logger logger;
         logger.addLogger(std::make_shared<ConsoleLogger>(stream));
@@ -386,18 +403,22 @@ TEST(ConsoleLogger, WritesOneLinePerMessageWithTheCallersThread) {
                    "Market Server refuse %i", 5);
         logger.log(true, 3, LogFlagError, 0, __FILE__, __func__, __LINE__, nullptr, "%s",
                    "登录quotation服务器失败:100% %s");
+        // A memory stream shows its contents only once flushed: the line must be out, not just buffered.
+        afterError.assign(buffer, size);
+        logger.log(false, 3, LogFlagWarning, 0, __FILE__, __func__, __LINE__, nullptr, "%s|%d",
+                   longText.c_str(), 42);
+        logger.flush();
+        afterFlush.assign(buffer, size);
     }
     std::fclose(stream);
-    const std::string output(buffer, size);
     std::free(buffer);
 
-    char thread[24];
-    std::snprintf(thread, sizeof thread, "%llx", static_cast<unsigned long long>(callerThreadId()));
-    const std::string head = R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d:\d{3} )" + processName() + R"(\[)" +
-                             std::to_string(getpid()) + ":" + thread + R"(\] )";
-    const std::regex layout("^" + head + R"(Market Server refuse 5\n)" + head +
-                            R"(登录quotation服务器失败:100% %s\n$)");
-    EXPECT_TRUE(std::regex_match(output, layout)) << output;
+    const std::regex firstTwo("^" + head + R"(Market Server refuse 5\n)" + head +
+                              R"(登录quotation服务器失败:100% %s\n$)");
+    EXPECT_TRUE(std::regex_match(afterError, firstTwo)) << afterError;
+    ASSERT_EQ(afterFlush.substr(0, afterError.size()), afterError);
+    const std::regex last("^" + head + longText + R"(\|42\n$)");
+    EXPECT_TRUE(std::regex_match(afterFlush.substr(afterError.size()), last)) << afterFlush;
 }
 
 // A file can choose a wider or different mask; the macros follow the mask in force where they expand.

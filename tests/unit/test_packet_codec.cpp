@@ -49,7 +49,8 @@ std::vector<uint8_t> encode(uint16_t command, const std::vector<uint8_t>& body, 
 
 std::vector<uint8_t> body(size_t n) {
     std::vector<uint8_t> v(n);
-    for (size_t i = 0; i < n; ++i) v[i] = uint8_t(i * 13 + 5);
+    for (size_t i = 0; i < n; ++i)
+        v[i] = uint8_t(i * 13 + 5);
     return v;
 }
 
@@ -82,8 +83,8 @@ TEST(PacketCodec, KeyForEachCommandBand) {
     k.info_key = key(3);
     k.info_key_old = key(0x83);
     const std::pair<uint16_t, uint8_t> table[] = {{1, 1},    {1001, 1}, {2999, 1}, {3001, 1}, {3002, 2},
-                                                   {3004, 2}, {4000, 2}, {4001, 1}, {4999, 1}, {5000, 3},
-                                                   {5011, 3}, {6201, 3}, {65535, 3}};
+                                                  {3004, 2}, {4000, 2}, {4001, 1}, {4999, 1}, {5000, 3},
+                                                  {5011, 3}, {6201, 3}, {65535, 3}};
     for (const auto& [command, fill] : table) {
         EXPECT_EQ(k.key_for_command(command), key(fill)) << command;
         EXPECT_EQ(k.old_key_for_command(command), key(uint8_t(0x80 | fill))) << command;
@@ -105,8 +106,8 @@ TEST(PacketCodec, EachCommandTravelsUnderItsKeyOrInClear) {
     installClientKeys();
     // nullopt: in clear.
     const std::pair<uint16_t, std::optional<uint8_t>> table[] = {
-        {1003, 0x11}, {2211, 0x11}, {3003, std::nullopt}, {3004, 0x12}, {3151, std::nullopt},
-        {4000, std::nullopt}, {4301, 0x11}, {5101, 0x13}, {5999, 0x13}, {6201, std::nullopt},
+        {1003, 0x11},         {2211, 0x11}, {3003, std::nullopt}, {3004, 0x12}, {3151, std::nullopt},
+        {4000, std::nullopt}, {4301, 0x11}, {5101, 0x13},         {5999, 0x13}, {6201, std::nullopt},
     };
     const auto plain = body(21);
     for (const auto& [command, fill] : table) {
@@ -121,7 +122,8 @@ TEST(PacketCodec, EachCommandTravelsUnderItsKeyOrInClear) {
         ASSERT_EQ(len, aes_cbc_md5_size(21)) << command;
         uint8_t back[64];
         const kv_key k = key(*fill);
-        ASSERT_EQ(aes_decrypt_cbc_md5(k.data(), 128, wire.data() + 32, len, back, sizeof back), 21) << command;
+        ASSERT_EQ(aes_decrypt_cbc_md5(k.data(), 128, wire.data() + 32, len, back, sizeof back), 21)
+            << command;
         EXPECT_EQ(0, memcmp(back, plain.data(), 21)) << command;
     }
 }
@@ -212,7 +214,8 @@ TEST(PacketCodec, StreamIsCutIntoWholePacketsAtAnySplit) {
     const uint16_t commands[] = {2211, 3151, 3004, 5101, 6201, 1003};
     for (size_t i = 0; i < std::size(commands); ++i) {
         const auto b = body(5 + i * 17);
-        ASSERT_GT(server.encode_reply(commands[i], uint32_t(100 + i), b.data(), uint32_t(b.size()), stream), 0);
+        ASSERT_GT(server.encode_reply(commands[i], uint32_t(100 + i), b.data(), uint32_t(b.size()), stream),
+                  0);
     }
     for (uint32_t split = 0; split <= stream.size(); ++split) {
         // Feed the first `split` bytes, then the rest appended, as a reader with a remainder does.

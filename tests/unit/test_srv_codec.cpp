@@ -170,7 +170,8 @@ TEST(ServerCodec, PartialInputWaitsAndBadMagicFails) {
     const auto wire = clientEncode({2211, std::vector<uint8_t>(40, 3)}, 1);
     clt_pack_head head;
     std::vector<uint8_t> plain;
-    for (uint32_t n = 0; n < wire.size(); ++n) EXPECT_EQ(server.decode_request(wire.data(), n, head, plain), 0) << n;
+    for (uint32_t n = 0; n < wire.size(); ++n)
+        EXPECT_EQ(server.decode_request(wire.data(), n, head, plain), 0) << n;
     auto bad = wire;
     bad[1] = 'W';
     EXPECT_EQ(server.decode_request(bad.data(), 32, head, plain), -1);
