@@ -1,6 +1,7 @@
 // Packet encoding and decoding against the floor of their framing: the same bytes through
 // libcrypto's AES-128-CBC and MD5 with nothing around them. Prints the figures, then the ratio
 // floor / ours for each size (1.0 means no cost beyond the primitives).
+#include "fixtures/packets.h"
 #include "protocol/kv_keys.h"
 #include "protocol/kv_packer.h"
 #include "protocol/srv_codec.h"
@@ -25,17 +26,10 @@ kv_key testKey() {
     return k;
 }
 
-std::vector<uint8_t> body(size_t n) {
-    std::vector<uint8_t> v(n);
-    for (size_t i = 0; i < n; ++i)
-        v[i] = uint8_t(i * 31 + 7);
-    return v;
-}
-
 void EncEnd(benchmark::State& state) {
     const auto size = uint32_t(state.range(0));
     set_ses_key(testKey().data());
-    const auto plain = body(size);
+    const auto plain = kv_test_bytes(size);
     kv_packer p;
     p.init(kv_packer_buffer_size, kv_packer_buffer_size);
     p.send_head.command = 2211;
@@ -56,7 +50,7 @@ void Decode(benchmark::State& state) {
     set_ses_key(key.data());
     srv_codec server;
     server.keys.ses_key = key;
-    const auto plain = body(size);
+    const auto plain = kv_test_bytes(size);
     std::vector<uint8_t> wire;
     server.encode_reply(2211, 1, plain.data(), size, wire);
     kv_packer p;
@@ -73,7 +67,7 @@ void Decode(benchmark::State& state) {
 void FloorEncrypt(benchmark::State& state, bool encrypt) {
     const auto size = int(state.range(0));
     const kv_key key = testKey();
-    const auto plain = body(size_t(size));
+    const auto plain = kv_test_bytes(size_t(size));
     std::vector<uint8_t> out(size_t(size) + 32);
     EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
     EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, "AES-128-CBC", nullptr);

@@ -1,5 +1,6 @@
 // Writes seed inputs for the fuzz targets: framed packets of every envelope under the fixed keys.
 //   fuzz_make_seeds DIR   writes DIR/packet_decode/* and DIR/request_decode/*
+#include "fixtures/packets.h"
 #include "fuzz_keys.h"
 #include "protocol/kv_packer.h"
 #include "protocol/srv_codec.h"
@@ -17,19 +18,6 @@ void save(const std::string& path, uint8_t mode, const std::vector<uint8_t>& byt
     std::fputc(mode, f);
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
-}
-
-std::vector<uint8_t> request(uint16_t command, const std::vector<uint8_t>& body) {
-    kv_packer p;
-    p.init(kv_packer_buffer_size, kv_packer_buffer_size);
-    p.send_head.version = 3;
-    p.send_head.mode = 1;
-    p.send_head.command = command;
-    p.writer.write(body.data(), uint32_t(body.size()));
-    std::vector<uint8_t> out(kv_packer_buffer_size);
-    const int len = p.enc_end(out.data(), uint32_t(out.size()));
-    out.resize(len > 0 ? size_t(len) : 0);
-    return out;
 }
 
 } // namespace
@@ -67,7 +55,7 @@ int main(int argc, char** argv) {
         server.encode_reply(command, 1, replyBody.data(), uint32_t(replyBody.size()), reply);
         stream.insert(stream.end(), reply.begin(), reply.end());
         save(dir + "/packet_decode/reply" + std::to_string(i), 0, reply);
-        save(dir + "/request_decode/request" + std::to_string(i), 0, request(command, body));
+        save(dir + "/request_decode/request" + std::to_string(i), 0, kv_test_request(command, body));
         std::vector<uint8_t> framed = {uint8_t(command >> 8), uint8_t(command)};
         framed.insert(framed.end(), body.begin(), body.end());
         save(dir + "/packet_decode/plain" + std::to_string(i), 1, framed);

@@ -27,28 +27,23 @@ std::vector<uint8_t> bytes(size_t n, uint8_t seed) {
 }
 
 // One block under the key alone, to look inside the framing.
-std::vector<uint8_t> ecbDecryptBlock(const uint8_t* key, const uint8_t* block) {
+std::vector<uint8_t> ecbBlock(const uint8_t* key, const uint8_t* block, bool encrypt) {
     std::vector<uint8_t> out(32);
     int len = 0;
     EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    EVP_DecryptInit_ex(ctx, EVP_aes_128_ecb(), nullptr, key, nullptr);
+    EVP_CipherInit_ex(ctx, EVP_aes_128_ecb(), nullptr, key, nullptr, encrypt ? 1 : 0);
     EVP_CIPHER_CTX_set_padding(ctx, 0);
-    EVP_DecryptUpdate(ctx, out.data(), &len, block, 16);
+    EVP_CipherUpdate(ctx, out.data(), &len, block, 16);
     EVP_CIPHER_CTX_free(ctx);
     out.resize(16);
     return out;
 }
 
+std::vector<uint8_t> ecbDecryptBlock(const uint8_t* key, const uint8_t* block) {
+    return ecbBlock(key, block, false);
+}
 std::vector<uint8_t> ecbEncryptBlock(const uint8_t* key, const uint8_t* block) {
-    std::vector<uint8_t> out(32);
-    int len = 0;
-    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    EVP_EncryptInit_ex(ctx, EVP_aes_128_ecb(), nullptr, key, nullptr);
-    EVP_CIPHER_CTX_set_padding(ctx, 0);
-    EVP_EncryptUpdate(ctx, out.data(), &len, block, 16);
-    EVP_CIPHER_CTX_free(ctx);
-    out.resize(16);
-    return out;
+    return ecbBlock(key, block, true);
 }
 
 const uint8_t kKey[16] = {0x2b, 0x7e, 0x15, 0x16, 0x28, 0xae, 0xd2, 0xa6,

@@ -1,5 +1,6 @@
 // The client's packet object: header layout, key choice by command, framing and cutting packets
 // out of a byte stream.
+#include "fixtures/packets.h"
 #include "protocol/clt_codec.h"
 #include "protocol/kv_aes.h"
 #include "protocol/kv_keys.h"
@@ -34,24 +35,11 @@ void installClientKeys() {
 }
 
 std::vector<uint8_t> encode(uint16_t command, const std::vector<uint8_t>& body, uint32_t serial = 0) {
-    kv_packer p;
-    EXPECT_TRUE(p.init(kv_packer_buffer_size, kv_packer_buffer_size));
-    p.send_head.version = 3;
-    p.send_head.mode = 1;
-    p.send_head.serial = serial;
-    p.send_head.command = command;
-    p.writer.write(body.data(), uint32_t(body.size()));
-    std::vector<uint8_t> out(kv_packer_buffer_size);
-    const int len = p.enc_end(out.data(), uint32_t(out.size()));
-    out.resize(len > 0 ? size_t(len) : 0);
-    return out;
+    return kv_test_request(command, body, serial);
 }
 
 std::vector<uint8_t> body(size_t n) {
-    std::vector<uint8_t> v(n);
-    for (size_t i = 0; i < n; ++i)
-        v[i] = uint8_t(i * 13 + 5);
-    return v;
+    return kv_test_bytes(n);
 }
 
 } // namespace

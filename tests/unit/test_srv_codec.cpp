@@ -1,5 +1,6 @@
 // Requests through the client's packet object into the server's codec and replies back, for every
 // envelope.
+#include "fixtures/packets.h"
 #include "protocol/kv_keys.h"
 #include "protocol/kv_md5.h"
 #include "protocol/kv_packer.h"
@@ -34,17 +35,8 @@ struct Request {
 };
 
 std::vector<uint8_t> clientEncode(const Request& r, uint32_t serial) {
-    kv_packer p;
-    p.init(kv_packer_buffer_size, kv_packer_buffer_size);
-    p.send_head.version = 3;
-    p.send_head.mode = 1;
-    p.send_head.serial = serial;
-    p.send_head.command = r.command;
-    p.writer.write(r.body.data(), uint32_t(r.body.size()));
-    std::vector<uint8_t> out(kv_packer_buffer_size);
-    const int len = p.enc_end(out.data(), uint32_t(out.size()));
-    EXPECT_GT(len, 0) << r.command;
-    out.resize(len > 0 ? size_t(len) : 0);
+    auto out = kv_test_request(r.command, r.body, serial);
+    EXPECT_FALSE(out.empty()) << r.command;
     return out;
 }
 
