@@ -1,0 +1,134 @@
+#include "service/KLTradeService.h"
+
+#include "model/KLUser.h"
+#include "net/KLQueue.h"
+#include "net/ReachabilityMonitor.h"
+#include "service/KLDataCenter.h"
+#include "service/KLNotificationCenter.h"
+#include "service/KLNotifications.h"
+#include "support/ConsoleLogger.h"
+#include "support/KLDeployment.h"
+#include "support/Logger.h"
+#include "trade/KLTradeSocket.h"
+
+#include <QCoreApplication>
+#include <QRandomGenerator>
+#include <QThread>
+#include <QTimer>
+
+#include <mutex>
+
+KLTradeService* KLTradeService::tradeService() {
+    // Never destroyed: the connections and their thread live as long as the process.
+    static KLTradeService* instance = nullptr;
+    static std::mutex lock;
+    std::lock_guard guard(lock);
+    if (!instance) instance = new KLTradeService();
+    return instance;
+}
+
+KLTradeService::KLTradeService() {
+    Logger::shared().addLogger(ConsoleLogger::sharedInstance());
+    period_ = 5.0 + 0.1 * double(QRandomGenerator::global()->generate() % 10);
+    KLSocket::setTimerInterval(period_);
+
+    auto startTimer = [this] {
+        timer_ = new QTimer(QCoreApplication::instance());
+        QObject::connect(timer_, &QTimer::timeout, [this] { queue_->async([this] { onTimerFire(); }); });
+        timer_->start(int(period_ * 1000));
+    };
+    queue_ = std::make_unique<KLQueue>(QStringLiteral("com.kavo.KavoTrader.service"));
+    if (KLMainQueue::isCurrent())
+        startTimer();
+    else
+        KLMainQueue::async(startTimer);
+
+    queue_->sync([this] { sessionSocket_ = new KLTradeSocket(this, queue_.get()); });
+
+    KLNotificationCenter::defaultCenter().addObserver(this, kKLNotifyLogin, [this](const KLNotification&) {
+        // The market connection only connects once logged in.
+        connectAll();
+    });
+}
+
+void KLTradeService::postNotificationName(const QString& name, const QVariantMap& userInfo) {
+    KLNotificationCenter::defaultCenter().postOnMainQueue(name, {}, userInfo);
+}
+
+void KLTradeService::sessionLoginWithUsername(const QString& login, const QString& password) {
+    auto user = std::make_shared<KLUser>();
+    user->setLogin(login);
+    user->setPassword(password);
+    KLDataCenter* center = KLDataCenter::defaultCenter();
+    center->setUser(user);
+    const QString suffix = KLDeployment::shared().staffSuffix();
+    center->setAppProductEnv(suffix.isEmpty() || !login.endsWith(suffix, Qt::CaseInsensitive));
+
+    const QString host = sessionSocket_->server();
+    const uint16_t port = sessionSocket_->port();
+    KLMainQueue::async([this, host, port] {
+        serverReach_ = std::make_unique<ReachabilityMonitor>(host, port);
+        serverReach_->start();
+    });
+    queue_->async([this, login, password] { sessionSocket_->sessionLoginWithUsername(login, password); });
+}
+
+void KLTradeService::logout() {
+    queue_->async([this] { sessionSocket_->logout(); });
+}
+
+void KLTradeService::connectAll() {
+    queue_->async([this] {
+        for (KLSocket* s : {mktSocket_, infoSocket_})
+            if (s) s->connect();
+    });
+}
+
+void KLTradeService::disconnectAll() {
+    auto drop = [this] {
+        for (KLSocket* s : {static_cast<KLSocket*>(sessionSocket_), mktSocket_, infoSocket_})
+            if (s) s->disconnect();
+    };
+    if (queue_->isCurrent())
+        drop();
+    else
+        queue_->async(drop);
+}
+
+void KLTradeService::onTimerFire() {
+    if (sessionSocket_->isConnected()) {
+        for (KLSocket* s : {static_cast<KLSocket*>(sessionSocket_), mktSocket_, infoSocket_})
+            if (s) s->checkConnection();
+        return;
+    }
+    for (KLSocket* s : {mktSocket_, infoSocket_})
+        if (s) s->disconnect();
+    sessionSocket_->connect();
+}
+
+void KLTradeService::tipMarkID(uint32_t tip, int32_t status) {
+    queue_->async([this, tip, status] { sessionSocket_->tipMarkID(tip, status); });
+}
+
+void KLTradeService::sessionChangePasswordFrom(const QString& oldPassword, const QString& newPassword,
+                                               bool tradding) {
+    queue_->async(
+        [=, this] { sessionSocket_->sessionChangePasswordFrom(oldPassword, newPassword, tradding); });
+}
+
+void KLTradeService::sessionSettingsUpload(const QMap<uint16_t, qint64>& settings) {
+    queue_->async([this, settings] { sessionSocket_->sessionSettingsUpload(settings); });
+}
+
+void KLTradeService::socketDidConnectToHost(AsyncSocket* sock, const QString&, uint16_t) {
+    auto* connection = static_cast<KLSocket*>(sock);
+    connection->remainData().clear();
+    connection->login();
+    connection->readDataWithTimeout(-1, 0);
+}
+
+void KLTradeService::socketDidDisconnect(AsyncSocket* sock, const QString& error) {
+    // Bytes kept from the old connection would corrupt the first packet of the next one.
+    static_cast<KLSocket*>(sock)->remainData().clear();
+    if (!error.isEmpty()) postNotificationName(kKLNotifyDisconnected);
+}

@@ -1,0 +1,63 @@
+#include "trade/KLTradeSocket.h"
+
+#include "service/KLDataCenter.h"
+#include "service/KLNotifications.h"
+#include "support/KLDeployment.h"
+#include "support/KLUserDefaults.h"
+#include "support/NSPathEx.h"
+
+#include <unordered_map>
+
+namespace {
+const QString kErrorCodeVersion = QStringLiteral("KLErrorCodeVersion");
+}
+
+KLTradeSocket::KLTradeSocket(AsyncSocketDelegate* delegate, KLQueue* delegateQueue)
+    : KLSocket(delegate, delegateQueue, QStringLiteral("trade")) {
+    if (auto codes = KLErrorTable::load(errorTablePath())) {
+        errorCodes_ = *codes;
+    } else {
+        // Without a table on disk the next login must ask for the whole table.
+        KLUserDefaults& defaults = KLUserDefaults::standardUserDefaults();
+        defaults.removeObjectForKey(kErrorCodeVersion);
+        defaults.synchronize();
+    }
+}
+
+QString KLTradeSocket::errorTablePath() {
+    return NSPathEx::docPath() + QStringLiteral("/errors.dat");
+}
+
+void KLTradeSocket::connect() {
+    if (isConnected()) return;
+    if (login_.isEmpty() || password_.isEmpty()) return;
+    postNotificationName(kKLNotifyNetworkStatus, {}, {{QStringLiteral("Status"), 2}});
+    KLSocket::connect();
+}
+
+QString KLTradeSocket::errorMessageForCode(uint8_t code) const {
+    const auto entry = errorCodes_.constFind(QString::number(code));
+    if (entry == errorCodes_.constEnd()) return {};
+    return entry->value(KLDataCenter::defaultCenter()->appLanguageKey());
+}
+
+void KLTradeSocket::decode(kv_packer* packer) {
+    using Handler = void (KLTradeSocket::*)(kv_packer*);
+    // Replies and pushes of the trade connection; numbers not listed are ignored.
+    static const std::unordered_map<uint16_t, Handler> table = {
+        {1001, &KLTradeSocket::sessionLoginDecode},
+        {1003, &KLTradeSocket::keepAliveDecode},
+        {1004, &KLTradeSocket::keyUpdateDecode},
+        {1021, &KLTradeSocket::sessionChangePasswordDecode},
+        {1022, &KLTradeSocket::sessionChangePasswordDecode},
+        {1101, &KLTradeSocket::sessionSettingsUploadDecode},
+        {1102, &KLTradeSocket::sessionSettingsDownloadDecode},
+        {1103, &KLTradeSocket::sessionSettingsPushDecode},
+        {1151, &KLTradeSocket::tipListDecode},
+        {1152, &KLTradeSocket::tipMarkDecode},
+        {2221, &KLTradeSocket::errorMessageDecode},
+        {2251, &KLTradeSocket::errorMessageDecode},
+    };
+    const auto handler = table.find(packer->recv_head.command);
+    if (handler != table.end()) (this->*handler->second)(packer);
+}
