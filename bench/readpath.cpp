@@ -109,8 +109,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double ours = reporter.ms["ReadPath/real_time"], floor = reporter.ms["Floor"];
     if (ours > 0 && floor > 0)
-        std::printf("\nread path %.0f packets/s, floor %.0f packets/s, ratio floor/ours %.2f\n", kPackets / ours * 1e3,
-                    kPackets / floor * 1e3, floor / ours);
+        std::printf("\nread path %.0f packets/s, floor %.0f packets/s, ratio floor/ours %.2f\n",
+                    kPackets / ours * 1e3, kPackets / floor * 1e3, floor / ours);
     benchmark::Shutdown();
     return 0;
 }

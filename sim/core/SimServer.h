@@ -1,0 +1,104 @@
+#pragma once
+// The simulated broker. Listens on a loopback address, keeps one SimSession per connection and
+// offers the control a test or the program needs: login answers, pushes, fault injection.
+//
+// All public methods may be called from any thread: they run on the server's thread and wait for
+// it. startInProcess() gives the server a thread of its own; a server made with the constructor
+// lives on the thread that made it (the program's main thread) and must be start()ed there.
+// Methods marked "server thread" are for the handlers, which already run there.
+
+#include "core/SimConfig.h"
+#include "core/SimFaults.h"
+#include "core/SimStore.h"
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <vector>
+
+class QTcpServer;
+class QThread;
+class SimSession;
+
+class SimServer : public QObject {
+    Q_OBJECT
+
+public:
+    explicit SimServer(SimConfig config, QObject* parent = nullptr);
+    ~SimServer() override;
+
+    // A server on its own thread, listening when this returns; nothing when it cannot start (the
+    // reason is logged). Destroying it closes every connection and stops the thread.
+    static std::unique_ptr<SimServer> startInProcess(const SimConfig& config);
+
+    // Opens the database, creates the demo and configured accounts and listens.
+    bool start();
+    // Closes every connection, stops listening and closes the database.
+    void stop();
+    bool isListening() const { return port_.load() != 0; }
+    uint16_t port() const { return port_.load(); }
+    QString address() const;
+
+    // Accounts.
+    std::optional<SimAccount> findAccount(const QString& login);
+    std::optional<SimAccount> addAccount(const SimNewAccount& entry);
+
+    // Login answers (see SimConfig).
+    void setBusy(bool busy);
+    void setUpgradeRequired(bool required);
+    void setUpgradeFlag(uint8_t flag);
+    void setRedirect(const QString& host, uint16_t port); // empty host: no redirect
+    void setErrorTableVersion(uint32_t version);
+    void setOldKeyRepliesAfterKeyUpdate(int count);
+
+    // Pushes. An empty login means every logged-in session; otherwise that account's sessions.
+    void pushMarketState(uint8_t state);
+    void pushUserState(uint8_t state, const QString& login = {}); // also stored for the account(s)
+    void pushTradingPasswordSet(const QString& login = {});
+    void pushTipsCount(const QString& login = {});
+    // A new unread tip for the account, whose sessions then get the new counts. Its ID, or nothing.
+    std::optional<uint32_t> addTip(const QString& login, uint16_t type, const QString& text);
+
+    // Faults.
+    void dropConnections(const QString& login = {}); // empty: every connection, logged in or not
+    void sendGarbage(int bytes, const QString& login = {});
+    void splitNextReply(int pauseMs);
+    void setReplyDelay(int ms);
+    void setRefuseConnections(bool refuse);
+
+    // Logged-in sessions, of one account or of all.
+    int sessionCount(const QString& login = {});
+
+    // Server thread.
+    const SimConfig& config() const { return config_; }
+    SimStore& store() { return *store_; }
+    SimFaults& faults() { return faults_; }
+    std::vector<SimSession*> sessionsOf(uint64_t userId) const;
+    std::vector<SimSession*> loggedInSessions() const;
+    SimSession* findTradeSession(uint64_t userId, uint64_t sessionId) const;
+
+private:
+    // Runs f on the server's thread and returns its result.
+    template <class F>
+    std::invoke_result_t<F> call(F f);
+
+    bool startHere();
+    void stopHere();
+    void onNewConnection();
+    void onSessionFinished(SimSession* session);
+    // Sessions an empty login (all) or an account's login names; nothing for an unknown login.
+    std::vector<SimSession*> targets(const QString& login) const;
+
+    SimConfig config_;
+    SimFaults faults_;
+    std::unique_ptr<SimStore> store_;
+    QTcpServer* listener_ = nullptr;
+    std::vector<SimSession*> sessions_;
+    std::atomic<uint16_t> port_{0};
+    std::unique_ptr<QThread> thread_; // only when started in-process
+};
