@@ -1,5 +1,6 @@
 // kavo-sim: the simulated broker as a program.
 //   kavo-sim [--listen 127.0.0.1:9527] [--db FILE] [--account LOGIN:PASSWORD:TRADINGPASSWORD]...
+//            [--instruments N] [--always-open | --timetable] [--push-interval MS] [--seed N]
 // Runs until SIGINT or SIGTERM.
 
 #include "core/SimServer.h"
@@ -96,8 +97,21 @@ int main(int argc, char** argv) {
     const QCommandLineOption webLink(QStringLiteral("web-link-prefix"),
                                      QStringLiteral("Prefix of the web links sent at login."),
                                      QStringLiteral("URL"));
+    const QCommandLineOption instruments(QStringLiteral("instruments"),
+                                         QStringLiteral("Add N synthetic instruments (codes from 10000 up)."),
+                                         QStringLiteral("N"));
+    const QCommandLineOption alwaysOpen(QStringLiteral("always-open"),
+                                        QStringLiteral("Continuous trading at any hour (the default)."));
+    const QCommandLineOption timetable(QStringLiteral("timetable"),
+                                       QStringLiteral("Follow the Hong Kong trading hours instead."));
+    const QCommandLineOption pushInterval(QStringLiteral("push-interval"),
+                                          QStringLiteral("Milliseconds between market ticks (default 1000)."),
+                                          QStringLiteral("MS"));
+    const QCommandLineOption seed(QStringLiteral("seed"),
+                                  QStringLiteral("Seed of the simulated market (default 1)."),
+                                  QStringLiteral("N"));
     parser.addOptions({listen, db, account, allowRemote, keepAlive, keyUpdate, errorVersion, busy, upgrade,
-                       redirect, webLink});
+                       redirect, webLink, instruments, alwaysOpen, timetable, pushInterval, seed});
     parser.process(app);
 
     SimConfig config;
@@ -130,6 +144,15 @@ int main(int argc, char** argv) {
         !splitHostPort(parser.value(redirect), config.redirectHost, config.redirectPort))
         return fail(QStringLiteral("--redirect needs HOST:PORT"));
     if (parser.isSet(webLink)) config.webLinkPrefix = parser.value(webLink);
+    if (parser.isSet(instruments)) config.instruments = parser.value(instruments).toInt(&ok);
+    if (!ok || config.instruments < 0) return fail(QStringLiteral("--instruments needs a count"));
+    if (parser.isSet(alwaysOpen) && parser.isSet(timetable))
+        return fail(QStringLiteral("--always-open and --timetable exclude each other"));
+    config.alwaysOpen = !parser.isSet(timetable);
+    if (parser.isSet(pushInterval)) config.pushIntervalMs = parser.value(pushInterval).toInt(&ok);
+    if (!ok || config.pushIntervalMs <= 0) return fail(QStringLiteral("--push-interval needs milliseconds"));
+    if (parser.isSet(seed)) config.seed = parser.value(seed).toULongLong(&ok);
+    if (!ok) return fail(QStringLiteral("--seed needs a number"));
 
     if (!quitOnSignals(app)) return fail(QStringLiteral("cannot install the signal handlers"));
     SimServer server(config);

@@ -2,6 +2,9 @@
 // The logged-in account. The trade connection's decoders fill it on the service queue while the
 // interface reads it on the main thread, so every field is read and written whole under a lock.
 
+#include "model/KLSymbol.h"
+
+#include <QList>
 #include <QMetaType>
 #include <QString>
 
@@ -33,6 +36,10 @@ public:
     QString orderPassword() const { return get(orderPassword_); }
     void setOrderPassword(const QString& v) { set(orderPassword_, v); }
 
+    // The watchlist; an empty list after construction.
+    QList<KLSymbolRef> favStocks() const { return get(favStocks_); }
+    void setFavStocks(const QList<KLSymbolRef>& v) { set(favStocks_, v); }
+
 private:
     template <class T>
     T get(const T& field) const {
@@ -52,6 +59,7 @@ private:
     int32_t userState_ = 0;
     bool hasTradePassword_ = false;
     uint8_t serviceType_ = 0;
+    QList<KLSymbolRef> favStocks_;
 };
 
 using KLUserRef = std::shared_ptr<KLUser>;

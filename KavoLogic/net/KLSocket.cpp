@@ -81,7 +81,7 @@ uint32_t KLSocket::writePacker(kv_packer* packer) {
     out.truncate(len);
     // The counter is never 0 right after a packet took its number (until it wraps).
     const uint32_t counter = gSerial.load();
-    writeData(out, -1, long(counter));
+    sendPacket(out, long(counter));
     return counter ? counter : 1;
 }
 

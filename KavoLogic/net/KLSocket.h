@@ -80,6 +80,8 @@ public:
 protected:
     // Connects to a host other than server():port() (a redirect), leaving both unchanged.
     void connectTo(const QString& host, uint16_t port);
+    // Hands an encoded packet to the socket; tests look at what a connection sends here.
+    virtual void sendPacket(const QByteArray& bytes, long tag) { writeData(bytes, -1, tag); }
 
 private:
     QString name_;

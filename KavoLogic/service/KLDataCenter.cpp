@@ -4,10 +4,8 @@
 #include "support/KLLog.h"
 #include "support/NSPathEx.h"
 
-#include <QCborValue>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QLocale>
 #include <QThread>
 #include <QTimer>
@@ -28,31 +26,6 @@ int64_t leadingInteger(const QString& s) {
         value = std::min<int64_t>(value * 10 + (c.unicode() - u'0'), INT_MAX);
     }
     return value;
-}
-
-struct StockList {
-    std::optional<QCborMap> stocks;
-    std::optional<QCborMap> spreads;
-};
-
-std::optional<QCborMap> mapEntry(const QCborMap& root, const QString& key) {
-    const QCborValue value = root.value(key);
-    if (!value.isMap()) return std::nullopt;
-    return value.toMap();
-}
-
-StockList readStockList(bool production) {
-    const QString path = NSPathEx::docPath() + (production ? "/stocks.dat" : "/stocks_sandbox.dat");
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    QCborParserError error;
-    const QCborValue root = QCborValue::fromCbor(file.readAll(), &error);
-    if (error.error != QCborError::NoError || !root.isMap()) {
-        KLLogWarn("unreadable stock list %s", path.toUtf8().constData());
-        return {};
-    }
-    const QCborMap map = root.toMap();
-    return {mapEntry(map, "stocks"), mapEntry(map, "spreads")};
 }
 
 } // namespace
@@ -140,13 +113,15 @@ void KLDataCenter::setAppProductEnv(bool env) {
     std::lock_guard envLock(envMutex_);
     {
         std::lock_guard lock(mutex_);
-        if (stocks_ && env == appProductEnv_) return;
+        if (stockList_ && env == appProductEnv_) return;
     }
     // The file is read outside the property lock so readers are not held up by the disk.
-    StockList list = readStockList(env);
+    std::optional<KLStockList> cached = KLStockList::readCache(KLStockList::cachePath(env));
+    KLStockListRef list = cached ? std::make_shared<const KLStockList>(std::move(*cached)) : nullptr;
+    // The replaced list is freed after the lock is released.
+    KLStockListRef replaced;
     std::lock_guard lock(mutex_);
-    stocks_ = std::move(list.stocks);
-    spreads_ = std::move(list.spreads);
+    replaced = std::exchange(stockList_, std::move(list));
     appProductEnv_ = env;
 }
 
@@ -211,24 +186,25 @@ void KLDataCenter::setAppMac(const QString& mac) {
     appMac_ = mac;
 }
 
-QCborMap KLDataCenter::stocks() const {
+KLStockListRef KLDataCenter::stockList() const {
+    static const KLStockListRef empty = std::make_shared<const KLStockList>();
     std::lock_guard lock(mutex_);
-    return stocks_.value_or(QCborMap());
+    return stockList_ ? stockList_ : empty;
 }
 
-void KLDataCenter::setStocks(const QCborMap& stocks) {
+void KLDataCenter::setStockList(KLStockListRef list) {
+    // The replaced list is freed after the lock is released.
+    KLStockListRef replaced;
     std::lock_guard lock(mutex_);
-    stocks_ = stocks;
+    replaced = std::exchange(stockList_, std::move(list));
 }
 
-QCborMap KLDataCenter::spreads() const {
-    std::lock_guard lock(mutex_);
-    return spreads_.value_or(QCborMap());
+QHash<QString, KLStockRef> KLDataCenter::stocks() const {
+    return stockList()->stocks;
 }
 
-void KLDataCenter::setSpreads(const QCborMap& spreads) {
-    std::lock_guard lock(mutex_);
-    spreads_ = spreads;
+QHash<QString, KLSpreadTable> KLDataCenter::spreads() const {
+    return stockList()->spreads;
 }
 
 void KLDataCenter::logClickKey(uint16_t key) {

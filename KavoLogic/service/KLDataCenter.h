@@ -5,10 +5,11 @@
 // is read and written whole under a lock: the login decoder writes from the service queue while the
 // interface reads on the main thread.
 
+#include "model/KLStockList.h"
 #include "model/KLUser.h"
 
-#include <QCborMap>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -17,7 +18,6 @@
 
 #include <cstdint>
 #include <mutex>
-#include <optional>
 #include <utility>
 
 class KLDataCenter {
@@ -40,7 +40,8 @@ public:
 
     // true: production servers and stock list; false: test.
     bool appProductEnv() const;
-    // Loads the cached stock list of env unless one is loaded for the same env already.
+    // Loads the cached stock list of env unless one is loaded for the same env already; a missing or
+    // unreadable cache leaves none loaded.
     void setAppProductEnv(bool env);
 
     bool isLogined() const;
@@ -57,12 +58,14 @@ public:
     QString appMac() const;
     void setAppMac(const QString& mac);
 
-    // The stock list's "stocks" (code -> stock entry) and "spreads" (spread key -> step table) as
-    // stored in the cache file; empty when none is loaded.
-    QCborMap stocks() const;
-    void setStocks(const QCborMap& stocks);
-    QCborMap spreads() const;
-    void setSpreads(const QCborMap& spreads);
+    // The stock list of the environment as an immutable snapshot; never null (an empty list while
+    // none is loaded). Hold the reference while reading rather than copying tables out of it.
+    KLStockListRef stockList() const;
+    // Publishes a new list whole; null means none loaded.
+    void setStockList(KLStockListRef list);
+    // The snapshot's tables (implicitly shared: no copy of the contents).
+    QHash<QString, KLStockRef> stocks() const;
+    QHash<QString, KLSpreadTable> spreads() const;
 
     // Usage counters, in the order their keys were first used.
     void logClickKey(uint16_t key);
@@ -90,7 +93,6 @@ private:
     uint8_t marketState_ = 0;
     QString webLinkPrefix_;
     QString appMac_;
-    std::optional<QCborMap> stocks_;
-    std::optional<QCborMap> spreads_;
+    KLStockListRef stockList_; // null: none loaded
     QList<QPair<uint16_t, QVariant>> logDic_;
 };

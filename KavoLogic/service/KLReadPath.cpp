@@ -1,6 +1,8 @@
 // Received bytes → whole packets → the connection (or the push decoder) that decodes each.
 #include "service/KLTradeService.h"
 
+#include "market/KLMarketSocket.h"
+#include "market/KLQuotationSocket.h"
 #include "net/KLSocket.h"
 #include "protocol/kv_packer.h"
 #include "support/KLLog.h"

@@ -1,5 +1,7 @@
 #include "service/KLTradeService.h"
 
+#include "market/KLMarketSocket.h"
+#include "market/KLQuotationSocket.h"
 #include "model/KLUser.h"
 #include "net/KLQueue.h"
 #include "net/ReachabilityMonitor.h"
@@ -43,7 +45,11 @@ KLTradeService::KLTradeService() {
     else
         KLMainQueue::async(startTimer);
 
-    queue_->sync([this] { sessionSocket_ = new KLTradeSocket(this, queue_.get()); });
+    queue_->sync([this] {
+        sessionSocket_ = new KLTradeSocket(this, queue_.get());
+        mktSocket_ = new KLMarketSocket(this, queue_.get());
+        infoSocket_ = new KLQuotationSocket(this, queue_.get());
+    });
 
     KLNotificationCenter::defaultCenter().addObserver(this, kKLNotifyLogin, [this](const KLNotification&) {
         // The market connection only connects once logged in.
@@ -79,15 +85,15 @@ void KLTradeService::logout() {
 
 void KLTradeService::connectAll() {
     queue_->async([this] {
-        for (KLSocket* s : {mktSocket_, infoSocket_})
+        for (KLSocket* s : {static_cast<KLSocket*>(mktSocket_), static_cast<KLSocket*>(infoSocket_)})
             if (s) s->connect();
     });
 }
 
 void KLTradeService::disconnectAll() {
     auto drop = [this] {
-        for (KLSocket* s : {static_cast<KLSocket*>(sessionSocket_), mktSocket_, infoSocket_})
-            if (s) s->disconnect();
+        for (KLSocket* s : connections())
+            s->disconnect();
     };
     if (queue_->isCurrent())
         drop();
@@ -97,12 +103,12 @@ void KLTradeService::disconnectAll() {
 
 void KLTradeService::onTimerFire() {
     if (sessionSocket_->isConnected()) {
-        for (KLSocket* s : {static_cast<KLSocket*>(sessionSocket_), mktSocket_, infoSocket_})
-            if (s) s->checkConnection();
+        for (KLSocket* s : connections())
+            s->checkConnection();
         return;
     }
-    for (KLSocket* s : {mktSocket_, infoSocket_})
-        if (s) s->disconnect();
+    for (KLSocket* s : connections())
+        if (s != sessionSocket_) s->disconnect();
     sessionSocket_->connect();
 }
 
@@ -118,6 +124,54 @@ void KLTradeService::sessionChangePasswordFrom(const QString& oldPassword, const
 
 void KLTradeService::sessionSettingsUpload(const QMap<uint16_t, qint64>& settings) {
     queue_->async([this, settings] { sessionSocket_->sessionSettingsUpload(settings); });
+}
+
+QList<KLSocket*> KLTradeService::connections() const {
+    QList<KLSocket*> all = {sessionSocket_, mktSocket_};
+    if (infoSocket_) all.append(infoSocket_);
+    return all;
+}
+
+void KLTradeService::mktSubscribeStocks(const QStringList& codes, bool sprite, const void* observer) {
+    queue_->async([=, this] { mktSocket_->mktSubscribeStocks(codes, sprite, observer); });
+}
+
+void KLTradeService::mktUnsbscribeObserver(const void* observer) {
+    queue_->async([=, this] { mktSocket_->mktUnsbscribeObserver(observer); });
+}
+
+void KLTradeService::mktUnsbscribeStocks(const QStringList& codes, const void* observer) {
+    queue_->async([=, this] { mktSocket_->mktUnsbscribeStocks(codes, observer); });
+}
+
+void KLTradeService::infoSubscribeStocks(const QStringList& codes, uint64_t type, const void* observer) {
+    queue_->async([=, this] {
+        if (infoSocket_) infoSocket_->infoSubscribeStocks(codes, type, observer);
+    });
+}
+
+void KLTradeService::infoUnsubscribeStocks(const QStringList& codes, uint64_t type, const void* observer) {
+    queue_->async([=, this] {
+        if (infoSocket_) infoSocket_->infoUnsubscribeStocks(codes, type, observer);
+    });
+}
+
+void KLTradeService::infoUnsubscribeObserver(const void* observer) {
+    queue_->async([=, this] {
+        if (infoSocket_) infoSocket_->infoUnsubscribeObserver(observer);
+    });
+}
+
+void KLTradeService::infoSharingPlan(const QString& code) {
+    queue_->async([=, this] {
+        if (infoSocket_) infoSocket_->infoSharingPlan(code);
+    });
+}
+
+void KLTradeService::infoKline(const QString& code, int type) {
+    queue_->async([=, this] {
+        if (infoSocket_) infoSocket_->infoKline(code, type);
+    });
 }
 
 void KLTradeService::socketDidConnectToHost(AsyncSocket* sock, const QString&, uint16_t) {

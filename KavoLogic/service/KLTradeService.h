@@ -12,12 +12,15 @@
 
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <cstdint>
 #include <memory>
 
 class KLDeviceInfo;
+class KLMarketSocket;
+class KLQuotationSocket;
 class KLQueue;
 class KLSocket;
 class KLTradeSocket;
@@ -32,8 +35,8 @@ public:
     KLQueue* queue() const { return queue_.get(); }
     double timerPeriod() const { return period_; }
     KLTradeSocket* sessionSocket() const { return sessionSocket_; }
-    KLSocket* mktSocket() const { return mktSocket_; }
-    KLSocket* infoSocket() const { return infoSocket_; }
+    KLMarketSocket* mktSocket() const { return mktSocket_; }
+    KLQuotationSocket* infoSocket() const { return infoSocket_; }
 
     // Session.
     void sessionLoginWithUsername(const QString& login, const QString& password);
@@ -46,6 +49,19 @@ public:
     void tipMarkID(uint32_t tip, int32_t status);
     void sessionChangePasswordFrom(const QString& oldPassword, const QString& newPassword, bool tradding);
     void sessionSettingsUpload(const QMap<uint16_t, qint64>& settings);
+
+    // Live prices, forwarded to the market connection. An observer is any address that identifies
+    // it; it unsubscribes before it goes away.
+    void mktSubscribeStocks(const QStringList& codes, bool sprite, const void* observer);
+    void mktUnsbscribeObserver(const void* observer);
+    void mktUnsbscribeStocks(const QStringList& codes, const void* observer);
+
+    // Charts, forwarded to the quotation connection.
+    void infoSubscribeStocks(const QStringList& codes, uint64_t type, const void* observer);
+    void infoUnsubscribeStocks(const QStringList& codes, uint64_t type, const void* observer);
+    void infoUnsubscribeObserver(const void* observer);
+    void infoSharingPlan(const QString& code);
+    void infoKline(const QString& code, int type);
 
     QUrl urlForPageID(int page);
     void uploadLogWithDeviceInfo(const KLDeviceInfo& device);
@@ -72,14 +88,16 @@ public:
 private:
     KLTradeService();
     void postNotificationName(const QString& name, const QVariantMap& userInfo = {});
+    // Every connection the service holds, trade first.
+    QList<KLSocket*> connections() const;
     void route(KLSocket* connection, kv_packer* packer);
 
     std::unique_ptr<KLQueue> queue_;
     QTimer* timer_ = nullptr;
     double period_ = 5.0;
     KLTradeSocket* sessionSocket_ = nullptr;
-    KLSocket* mktSocket_ = nullptr;
-    KLSocket* infoSocket_ = nullptr;
+    KLMarketSocket* mktSocket_ = nullptr;
+    KLQuotationSocket* infoSocket_ = nullptr;
     std::unique_ptr<ReachabilityMonitor> serverReach_;
     std::unique_ptr<AsyncUdpSocket> logSocket_;
 };

@@ -1,5 +1,7 @@
 #include "support/KLMachineIdentifier.h"
 
+#include "service/KLDataCenter.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QSysInfo>
@@ -16,4 +18,12 @@ QString KLMachineIdentifier() {
     const QByteArray digest =
         QCryptographicHash::hash("kavo-device:" + source, QCryptographicHash::Sha256).toHex().left(16);
     return QString::fromLatin1(digest);
+}
+
+QByteArray KLDeviceText() {
+    QString mac = KLDataCenter::defaultCenter()->appMac();
+    if (mac.isEmpty()) mac = KLMachineIdentifier();
+    QByteArray bytes = mac.toUtf8().left(16);
+    bytes.append(QByteArray(16 - bytes.size(), '\0'));
+    return bytes;
 }

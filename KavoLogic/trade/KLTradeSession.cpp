@@ -20,16 +20,6 @@ QDateTime dateFromSeconds(uint64_t seconds) {
     return QDateTime::fromSecsSinceEpoch(qint64(seconds), Qt::UTC);
 }
 
-// The device text of the login: the hardware address the application stored, or a stable machine
-// identifier when the machine has none, so the login still completes.
-QByteArray deviceText() {
-    QString mac = KLDataCenter::defaultCenter()->appMac();
-    if (mac.isEmpty()) mac = KLMachineIdentifier();
-    QByteArray bytes = mac.toUtf8().left(16);
-    bytes.append(QByteArray(16 - bytes.size(), '\0'));
-    return bytes;
-}
-
 } // namespace
 
 void KLTradeSocket::sessionLoginWithUsername(const QString& login, const QString& password) {
@@ -46,7 +36,7 @@ void KLTradeSocket::login() {
     auto packer = packerWitchCommand(1001);
     util_byteios& w = packer->writer;
     const QByteArray name = login_.toUtf8();
-    const QByteArray device = deviceText();
+    const QByteArray device = KLDeviceText();
     w.write_str8(std::string_view(name.constData(), size_t(name.size())));
     w.write_u32(0);
     w.write(device.constData(), 16);

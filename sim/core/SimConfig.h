@@ -73,4 +73,15 @@ struct SimConfig {
     // Tests of the client's old-key fallback: this many replies after each key update still go out
     // under the session key the update replaced.
     int oldKeyRepliesAfterKeyUpdate = 0;
+
+    // Market. Synthetic instruments (codes from 10000 up) join the listed stocks for scale tests.
+    int instruments = 0;
+    // Continuous trading at any hour; false follows the Hong Kong timetable (see MarketClock.h).
+    bool alwaysOpen = true;
+    // Milliseconds between market ticks, each followed by the pushes; 0: only advanceMarket() ticks.
+    int pushIntervalMs = 1000;
+    // Seeds the prices, books, charts and candles, so a seed gives the same market every time.
+    uint64_t seed = 1;
+    // Non-zero: market logins are answered "refused" (3) with this reason.
+    uint16_t marketLoginRefusal = 0;
 };

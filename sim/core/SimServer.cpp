@@ -3,6 +3,7 @@
 #include "core/SimLog.h"
 #include "core/SimRandom.h"
 #include "core/SimSession.h"
+#include "core/market/MarketFeed.h"
 #include "core/trade/PushBuilder.h"
 #include "core/trade/TipsHandler.h"
 
@@ -97,6 +98,8 @@ bool SimServer::startHere() {
             simLog("cannot create account %s", qPrintable(entry.login));
     }
 
+    market_ = std::make_unique<sim::market::MarketFeed>(*this);
+
     listener_ = new QTcpServer(this);
     connect(listener_, &QTcpServer::newConnection, this, &SimServer::onNewConnection);
     if (!listener_->listen(address, config_.listenPort)) {
@@ -104,6 +107,7 @@ bool SimServer::startHere() {
                qPrintable(listener_->errorString()));
         delete listener_;
         listener_ = nullptr;
+        market_.reset();
         store_.reset();
         return false;
     }
@@ -128,6 +132,7 @@ void SimServer::stopHere() {
         s->abort();
         delete s;
     }
+    market_.reset();
     store_.reset();
     if (wasListening) simLog("stopped");
 }
@@ -153,22 +158,26 @@ void SimServer::onSessionFinished(SimSession* session) {
 }
 
 std::vector<SimSession*> SimServer::loggedInSessions() const {
+    return loggedInSessions(SimSession::Kind::Trade);
+}
+
+std::vector<SimSession*> SimServer::loggedInSessions(SimSession::Kind kind) const {
     std::vector<SimSession*> out;
     for (SimSession* s : sessions_)
-        if (s->loggedIn()) out.push_back(s);
+        if (s->loggedIn() && s->kind() == kind) out.push_back(s);
     return out;
 }
 
 std::vector<SimSession*> SimServer::sessionsOf(uint64_t userId) const {
     std::vector<SimSession*> out;
     for (SimSession* s : sessions_)
-        if (s->loggedIn() && s->userId() == userId) out.push_back(s);
+        if (s->loggedIn() && s->isTrade() && s->userId() == userId) out.push_back(s);
     return out;
 }
 
 SimSession* SimServer::findTradeSession(uint64_t userId, uint64_t sessionId) const {
     for (SimSession* s : sessions_)
-        if (s->loggedIn() && s->userId() == userId && s->sessionId() == sessionId) return s;
+        if (s->loggedIn() && s->isTrade() && s->userId() == userId && s->sessionId() == sessionId) return s;
     return nullptr;
 }
 
@@ -216,6 +225,26 @@ void SimServer::setErrorTableVersion(uint32_t version) {
 
 void SimServer::setOldKeyRepliesAfterKeyUpdate(int count) {
     call([this, count] { config_.oldKeyRepliesAfterKeyUpdate = count; });
+}
+
+void SimServer::setMarketLoginRefusal(uint16_t reason) {
+    call([this, reason] { config_.marketLoginRefusal = reason; });
+}
+
+void SimServer::advanceMarket(int ticks) {
+    call([this, ticks] {
+        if (market_) market_->advance(ticks);
+    });
+}
+
+uint8_t SimServer::marketState() {
+    return call([this] { return market_ ? market_->state() : uint8_t(0); });
+}
+
+void SimServer::pushMarketStateToMarket(uint8_t state) {
+    call([this, state] {
+        if (market_) market_->pushState(state);
+    });
 }
 
 void SimServer::pushMarketState(uint8_t state) {
@@ -270,7 +299,13 @@ std::optional<uint32_t> SimServer::addTip(const QString& login, uint16_t type, c
 
 void SimServer::dropConnections(const QString& login) {
     call([this, login] {
-        const std::vector<SimSession*> victims = login.isEmpty() ? sessions_ : targets(login);
+        std::vector<SimSession*> victims = sessions_;
+        if (!login.isEmpty()) {
+            const std::optional<SimAccount> account = store_ ? store_->findAccount(login) : std::nullopt;
+            std::erase_if(victims, [&](SimSession* s) {
+                return !account || !s->loggedIn() || s->userId() != account->userId;
+            });
+        }
         simLog("dropping %zu connection(s)", victims.size());
         for (SimSession* s : victims)
             s->abort();
@@ -304,4 +339,8 @@ void SimServer::setRefuseConnections(bool refuse) {
 
 int SimServer::sessionCount(const QString& login) {
     return call([this, login] { return int(targets(login).size()); });
+}
+
+int SimServer::connectionCount(SimSession::Kind kind) {
+    return call([this, kind] { return int(loggedInSessions(kind).size()); });
 }

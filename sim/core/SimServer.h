@@ -1,6 +1,7 @@
 #pragma once
-// The simulated broker. Listens on a loopback address, keeps one SimSession per connection and
-// offers the control a test or the program needs: login answers, pushes, fault injection.
+// The simulated broker. Listens on a loopback address, keeps one SimSession per connection (trade,
+// market or quotation, told apart by the first request), runs the market simulation and offers the
+// control a test or the program needs: login answers, pushes, market ticks, fault injection.
 //
 // All public methods may be called from any thread: they run on the server's thread and wait for
 // it. startInProcess() gives the server a thread of its own; a server made with the constructor
@@ -9,6 +10,7 @@
 
 #include "core/SimConfig.h"
 #include "core/SimFaults.h"
+#include "core/SimSession.h"
 #include "core/SimStore.h"
 
 #include <QObject>
@@ -23,7 +25,10 @@
 
 class QTcpServer;
 class QThread;
-class SimSession;
+
+namespace sim::market {
+class MarketFeed;
+}
 
 class SimServer : public QObject {
     Q_OBJECT
@@ -55,8 +60,17 @@ public:
     void setRedirect(const QString& host, uint16_t port); // empty host: no redirect
     void setErrorTableVersion(uint32_t version);
     void setOldKeyRepliesAfterKeyUpdate(int count);
+    void setMarketLoginRefusal(uint16_t reason); // 0: market logins are accepted
 
-    // Pushes. An empty login means every logged-in session; otherwise that account's sessions.
+    // Market. advanceMarket runs that many ticks, each followed by the price and chart pushes, as the
+    // timer does every SimConfig::pushIntervalMs. The state is the one of MarketClock.h.
+    void advanceMarket(int ticks = 1);
+    uint8_t marketState();
+    // 3005 to the market connections that subscribed to the market status; the simulation keeps its
+    // own state (the next change it sees is pushed as usual).
+    void pushMarketStateToMarket(uint8_t state);
+
+    // Pushes. An empty login means every logged-in trade session; otherwise that account's sessions.
     void pushMarketState(uint8_t state);
     void pushUserState(uint8_t state, const QString& login = {}); // also stored for the account(s)
     void pushTradingPasswordSet(const QString& login = {});
@@ -65,21 +79,26 @@ public:
     std::optional<uint32_t> addTip(const QString& login, uint16_t type, const QString& text);
 
     // Faults.
-    void dropConnections(const QString& login = {}); // empty: every connection, logged in or not
+    void dropConnections(const QString& login = {}); // empty: every connection, logged in or not;
+                                                     // else the account's connections of every kind
     void sendGarbage(int bytes, const QString& login = {});
     void splitNextReply(int pauseMs);
     void setReplyDelay(int ms);
     void setRefuseConnections(bool refuse);
 
-    // Logged-in sessions, of one account or of all.
+    // Logged-in trade sessions, of one account or of all.
     int sessionCount(const QString& login = {});
+    // Logged-in connections of a kind.
+    int connectionCount(SimSession::Kind kind);
 
-    // Server thread.
+    // Server thread. Sessions here are logged-in trade sessions unless a kind is named.
     const SimConfig& config() const { return config_; }
     SimStore& store() { return *store_; }
     SimFaults& faults() { return faults_; }
+    sim::market::MarketFeed& market() { return *market_; }
     std::vector<SimSession*> sessionsOf(uint64_t userId) const;
     std::vector<SimSession*> loggedInSessions() const;
+    std::vector<SimSession*> loggedInSessions(SimSession::Kind kind) const;
     SimSession* findTradeSession(uint64_t userId, uint64_t sessionId) const;
 
 private:
@@ -97,6 +116,7 @@ private:
     SimConfig config_;
     SimFaults faults_;
     std::unique_ptr<SimStore> store_;
+    std::unique_ptr<sim::market::MarketFeed> market_;
     QTcpServer* listener_ = nullptr;
     std::vector<SimSession*> sessions_;
     std::atomic<uint16_t> port_{0};

@@ -2,8 +2,13 @@
 
 #include "core/SimLog.h"
 #include "core/SimServer.h"
+#include "core/market/MarketDispatch.h"
+#include "core/market/MarketLoginHandler.h"
+#include "core/quote/QuoteDispatch.h"
+#include "core/quote/QuoteLoginHandler.h"
 #include "core/trade/LoginHandler.h"
 #include "core/trade/TradeDispatch.h"
+#include "protocol/util_endian.h"
 
 #include <QDateTime>
 #include <QTcpSocket>
@@ -17,6 +22,20 @@ qint64 nowMs() {
     return QDateTime::currentMSecsSinceEpoch();
 }
 
+const char* kindName(SimSession::Kind kind) {
+    switch (kind) {
+    case SimSession::Kind::Trade:
+        return "trade";
+    case SimSession::Kind::Market:
+        return "market";
+    case SimSession::Kind::Quotation:
+        return "quotation";
+    case SimSession::Kind::Unknown:
+        break;
+    }
+    return "new";
+}
+
 } // namespace
 
 SimSession::SimSession(SimServer& server, QTcpSocket* socket, QObject* parent)
@@ -27,19 +46,65 @@ SimSession::SimSession(SimServer& server, QTcpSocket* socket, QObject* parent)
     connect(&outTimer_, &QTimer::timeout, this, &SimSession::pump);
     connect(socket_, &QTcpSocket::readyRead, this, &SimSession::onReadyRead);
     connect(socket_, &QTcpSocket::disconnected, this, &SimSession::onDisconnected);
-    // The login envelope opens with the password digest of the account it names.
     codec_.login_key = [this](uint16_t command, const uint8_t* clear, uint32_t length, kv_key& key) {
-        if (command != 1001) return false;
-        loginCandidate_ = server_.store().findAccount(
-            QString::fromUtf8(reinterpret_cast<const char*>(clear), qsizetype(length)));
-        if (!loginCandidate_) return false;
-        key = loginCandidate_->loginDigest;
-        return true;
+        return findLoginKey(command, clear, length, key);
     };
     simLog("connection from %s", qPrintable(peer_));
 }
 
 SimSession::~SimSession() = default;
+
+// A trade or quotation login opens with the password digest of the account it names; a market login
+// with the key of the live trade session it names (user ID, session ID).
+bool SimSession::findLoginKey(uint16_t command, const uint8_t* clear, uint32_t length, kv_key& key) {
+    if (command == 1001 || command == 5011) {
+        loginCandidate_ = server_.store().findAccount(
+            QString::fromUtf8(reinterpret_cast<const char*>(clear), qsizetype(length)));
+        if (!loginCandidate_) return false;
+        key = loginCandidate_->loginDigest;
+        return true;
+    }
+    if (command == 3001 && length == 16) {
+        const uint64_t user = util_get_be<uint64_t>(clear);
+        const uint64_t session = util_get_be<uint64_t>(clear + 8);
+        const SimSession* trade = server_.findTradeSession(user, session);
+        if (!trade) return false;
+        key = tryReplacedTradeKey_ ? trade->codec_.keys.ses_key_old : trade->codec_.keys.ses_key;
+        marketLoginCandidate_ = TradeSessionRef{trade->account(), session, key};
+        return true;
+    }
+    return false;
+}
+
+uint16_t SimSession::loginCommand() const {
+    switch (kind_) {
+    case Kind::Trade:
+        return 1001;
+    case Kind::Market:
+        return 3001;
+    case Kind::Quotation:
+        return 5011;
+    case Kind::Unknown:
+        break;
+    }
+    return 0;
+}
+
+void SimSession::refuseLogin(const SimRequest& request) {
+    switch (kind_) {
+    case Kind::Trade:
+        sim::trade::LoginHandler::refuse(*this, request);
+        break;
+    case Kind::Market:
+        sim::market::MarketLoginHandler::refuse(*this, request);
+        break;
+    case Kind::Quotation:
+        sim::quote::QuoteLoginHandler::refuse(*this, request);
+        break;
+    case Kind::Unknown:
+        break;
+    }
+}
 
 void SimSession::beginTradeSession(const SimAccount& account, uint64_t sessionId, uint32_t securityCounter,
                                    const SimDevice& device, const kv_key& sessionKey,
@@ -52,6 +117,28 @@ void SimSession::beginTradeSession(const SimAccount& account, uint64_t sessionId
     codec_.keys.set_ses_key(sessionKey.data());
     codec_.keys.set_web_ses_key(webSessionKey.data());
     oldKeyRepliesLeft_ = 0;
+    loggedIn_ = true;
+}
+
+void SimSession::beginMarketSession(const TradeSessionRef& trade, uint32_t securityCounter,
+                                    const kv_key& marketKey) {
+    account_ = trade.account;
+    sessionId_ = trade.sessionId;
+    securityCounter_ = securityCounter;
+    codec_.keys.ses_key = trade.sessionKey;
+    codec_.keys.set_mkt_key(marketKey.data());
+    marketSubscriptions_ = {};
+    loggedIn_ = true;
+}
+
+void SimSession::beginQuotationSession(const SimAccount& account, uint32_t securityCounter,
+                                       const kv_key& quotationKey) {
+    account_ = account;
+    sessionId_ = 0;
+    securityCounter_ = securityCounter;
+    codec_.keys.md5 = account.loginDigest;
+    codec_.keys.set_info_key(quotationKey.data());
+    chartSubscriptions_ = {};
     loggedIn_ = true;
 }
 
@@ -88,11 +175,11 @@ bool SimSession::takeKind(uint16_t command) {
         kind_ = Kind::Trade;
         return true;
     case 3001:
-        simLog("%s: market connections are not served; closing", qPrintable(peer_));
-        return false;
+        kind_ = Kind::Market;
+        return true;
     case 5011:
-        simLog("%s: quotation connections are not served; closing", qPrintable(peer_));
-        return false;
+        kind_ = Kind::Quotation;
+        return true;
     default:
         simLog("%s: first request %u is not a login; closing", qPrintable(peer_), command);
         return false;
@@ -126,13 +213,19 @@ void SimSession::processInput() {
 
         SimRequest request;
         loginCandidate_.reset();
-        const int used = codec_.decode_request(data, total, request.head, request.body);
+        marketLoginCandidate_.reset();
+        int used = codec_.decode_request(data, total, request.head, request.body);
+        if (used < 0 && peek.command == 3001 && marketLoginCandidate_) {
+            tryReplacedTradeKey_ = true;
+            used = codec_.decode_request(data, total, request.head, request.body);
+            tryReplacedTradeKey_ = false;
+        }
         offset += total;
         if (used < 0) {
             request.head = peek;
             request.body.clear();
-            if (peek.command == 1001)
-                sim::trade::LoginHandler::refuse(*this, request);
+            if (peek.command == loginCommand())
+                refuseLogin(request);
             else
                 simLog("%s: request %u (serial %u) does not open under this session's keys; dropped",
                        qPrintable(peer_), peek.command, peek.serial);
@@ -144,24 +237,41 @@ void SimSession::processInput() {
 }
 
 void SimSession::serve(const SimRequest& request) {
-    if (request.command() == 1001) {
-        sim::trade::LoginHandler::handle(*this, request);
+    if (request.command() == loginCommand()) {
+        if (kind_ == Kind::Trade) sim::trade::LoginHandler::handle(*this, request);
+        if (kind_ == Kind::Market) sim::market::MarketLoginHandler::handle(*this, request);
+        if (kind_ == Kind::Quotation) sim::quote::QuoteLoginHandler::handle(*this, request);
         return;
     }
     if (!loggedIn_) {
         simLog("%s: request %u before login refused", qPrintable(peer_), request.command());
         return;
     }
-    const sim::trade::TradeCommand* command = sim::trade::findTradeCommand(request.command());
-    if (!passesChecks(request, command && command->carriesUserId)) return;
-    if (!command) {
-        simLog("%s: command %u is not served; ignored", qPrintable(peer_), request.command());
+    if (kind_ == Kind::Trade) {
+        const sim::trade::TradeCommand* command = sim::trade::findTradeCommand(request.command());
+        if (!passesChecks(request, true, command && command->carriesUserId)) return;
+        if (!command) {
+            simLog("%s: command %u is not served; ignored", qPrintable(peer_), request.command());
+            return;
+        }
+        command->handle(*this, request);
         return;
     }
+    const SimCommand* command = kind_ == Kind::Market ? sim::market::findMarketCommand(request.command())
+                                                      : sim::quote::findQuoteCommand(request.command());
+    if (!command) {
+        simLog("%s: command %u is not served on a %s connection; ignored", qPrintable(peer_),
+               request.command(), kindName(kind_));
+        return;
+    }
+    if (!passesChecks(request, command->carriesSecurityCounter, false)) return;
     command->handle(*this, request);
 }
 
-bool SimSession::passesChecks(const SimRequest& request, bool carriesUserId) {
+// The one check of every connection kind: a request built with the security counter carries the
+// next value, and one that names a user names this session's.
+bool SimSession::passesChecks(const SimRequest& request, bool carriesSecurityCounter, bool carriesUserId) {
+    if (!carriesSecurityCounter) return true;
     util_byteios r = request.reader();
     uint32_t counter = 0;
     r.read_u32(counter);

@@ -120,6 +120,29 @@ inline SimLoginReply simParseLogin(const SimPacketIn& p) {
     return out;
 }
 
+struct SimMarketLoginReply {
+    bool received = false; // a 3001 reply that opened under the trade session key
+    uint8_t result = 0xff;
+    bool complete = false; // every field of the result read, nothing left over
+    kv_key marketKey{};
+    uint16_t keyUpdateInterval = 0;
+    uint16_t keepAliveInterval = 0;
+    uint32_t securityCounter = 0;
+    uint16_t reason = 0; // results other than 0
+};
+
+struct SimQuoteLoginReply {
+    bool received = false;
+    uint8_t result = 0xff;
+    bool complete = false;
+    bool zeroes = false; // the unused fields of a success are zero or empty
+    kv_key quoteKey{};
+    uint16_t keyUpdateInterval = 0;
+    uint16_t keepAliveInterval = 0;
+    uint32_t securityCounter = 0;
+    std::string message; // result 255
+};
+
 class SimTestClient {
 public:
     static constexpr const char* kDevice = "aa:bb:cc:00:00:01";
@@ -135,6 +158,7 @@ public:
     kv_key_set keys;
     uint32_t sec = 0;
     uint64_t userId = 0;
+    uint64_t sessionId = 0;
 
     // Frames under this client's keys and sends; the serial number it used.
     uint32_t send(uint16_t command, const std::vector<uint8_t>& body) {
@@ -207,8 +231,79 @@ public:
             keys.set_web_ses_key(reply.webSessionKey.data());
             sec = reply.securityCounter;
             userId = reply.userId;
+            sessionId = reply.sessionId;
         }
         return reply;
+    }
+
+    // A market login (3001) for a trade client's live session: this client takes the trade session
+    // key, which seals the login both ways, and on success the market key and security counter.
+    SimMarketLoginReply marketLogin(const SimTestClient& trade) {
+        keys.ses_key = trade.keys.ses_key;
+        return marketLogin(trade.userId, trade.sessionId, trade.userId);
+    }
+    SimMarketLoginReply marketLogin(uint64_t user, uint64_t session, uint64_t userAgain) {
+        send(3001, simBody([&](util_byteios& w) {
+                 w.write_u64(user).write_u64(session).write_u32(0).write_u64(userAgain);
+             }));
+        SimMarketLoginReply out;
+        const std::optional<SimPacketIn> p = read();
+        if (!p || p->head.command != 3001) return out;
+        out.received = p->opened;
+        util_byteios r = p->reader();
+        r.read_u8(out.result);
+        if (out.result == 0)
+            r.read(out.marketKey.data(), 16)
+                .read_u16(out.keyUpdateInterval)
+                .read_u16(out.keepAliveInterval)
+                .read_u32(out.securityCounter);
+        else
+            r.read_u16(out.reason);
+        out.complete = out.received && r.ok && r.remaining() == 0;
+        if (out.complete && out.result == 0) {
+            keys.set_mkt_key(out.marketKey.data());
+            sec = out.securityCounter;
+            userId = user;
+        }
+        return out;
+    }
+
+    // A quotation login (5011) with the account's password.
+    SimQuoteLoginReply quoteLogin(const std::string& name, const std::string& password,
+                                  const std::string& device = kDevice) {
+        keys.set_pswd(password.data(), uint8_t(password.size()));
+        char text[16] = {};
+        device.copy(text, sizeof text);
+        send(5011,
+             simBody([&](util_byteios& w) { w.write_str8(name).write_u32(0).write(text, 16).write_u8(97); }));
+        SimQuoteLoginReply out;
+        const std::optional<SimPacketIn> p = read();
+        if (!p || p->head.command != 5011) return out;
+        out.received = p->opened;
+        util_byteios r = p->reader();
+        r.read_u8(out.result);
+        if (out.result == 0) {
+            uint64_t u64 = 1;
+            uint8_t u8 = 1;
+            std::string text1, text2;
+            uint16_t u16 = 1;
+            r.read_u64(u64).read_u8(u8).read_str8(text1).read_u64(u64);
+            out.zeroes = u64 == 0 && u8 == 0 && text1.empty();
+            r.read(out.quoteKey.data(), 16)
+                .read(16)
+                .read_u16(out.keyUpdateInterval)
+                .read_u16(out.keepAliveInterval);
+            r.read_u32(out.securityCounter).read_u64(u64).read_u8(u8).read_str8(text2).read_u16(u16);
+            out.zeroes = out.zeroes && u64 == 0 && u8 == 0 && text2.empty() && u16 == 0;
+        } else if (out.result == 255) {
+            r.read_str16(out.message);
+        }
+        out.complete = out.received && r.ok && r.remaining() == 0;
+        if (out.complete && out.result == 0) {
+            keys.set_info_key(out.quoteKey.data());
+            sec = out.securityCounter;
+        }
+        return out;
     }
 
     // Waits for the next bytes from the server; how many are buffered, unread, tells the rest.

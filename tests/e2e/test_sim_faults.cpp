@@ -1,5 +1,5 @@
-// What the simulator does to a connection on purpose (fault injection) and with connections it does
-// not serve.
+// What the simulator does to a connection on purpose (fault injection) and with connections that do
+// not begin with a login it accepts.
 #include "core/SimServer.h"
 #include "e2e/sim_client.h"
 
@@ -31,7 +31,7 @@ bool keepAliveAnswered(SimTestClient& c) {
 
 } // namespace
 
-TEST(SimFaults, ConnectionsThatDoNotStartWithATradeLoginAreClosed) {
+TEST(SimFaults, ConnectionsThatDoNotStartWithAnAcceptedLoginAreClosed) {
     const auto sim = startSim();
     ASSERT_TRUE(sim);
     const std::vector<uint8_t> textLogin = simBody([](util_byteios& w) {
@@ -45,8 +45,8 @@ TEST(SimFaults, ConnectionsThatDoNotStartWithATradeLoginAreClosed) {
         uint16_t command;
         std::vector<uint8_t> body;
     } firsts[] = {
-        {3001, std::vector<uint8_t>(28, 7)}, // market login
-        {5011, textLogin},                   // quotation login
+        {3001, std::vector<uint8_t>(28, 7)}, // market login naming no trade session
+        {5011, textLogin},                   // quotation login under the wrong password
         {1003, {0, 0, 0, 1}},                // a trade request without a login
     };
     for (const auto& first : firsts) {

@@ -1,8 +1,6 @@
 #include "service/KLDataCenter.h"
 #include "support/NSPathEx.h"
 
-#include <QCborArray>
-#include <QCborValue>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -68,24 +66,24 @@ TEST(KLDataCenter, StartsWithDefaults) {
 
 class StockListTest : public testing::Test {
 protected:
-    static void writeList(const QString& name, const QString& code, const QByteArray& raw = {}) {
+    static void writeList(const QString& name, const QString& code) {
         QDir().mkpath(NSPathEx::docPath());
+        KLStockList list;
+        auto stock = std::make_shared<KLStock>();
+        stock->setCode(code);
+        stock->setUnit(100);
+        list.stocks.insert(code, stock);
+        list.spreads.insert(QStringLiteral("1"), {{250, 1}});
+        ASSERT_TRUE(KLStockList::writeCache(list, NSPathEx::docPath() + "/" + name));
+    }
+    static void writeRaw(const QString& name, const QByteArray& raw) {
         QFile file(NSPathEx::docPath() + "/" + name);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        if (!raw.isEmpty()) {
-            file.write(raw);
-            return;
-        }
-        QCborMap stock{{QStringLiteral("code"), code}, {QStringLiteral("unit"), 100}};
-        QCborMap step{{QStringLiteral("price"), 250}, {QStringLiteral("diff"), 1}};
-        QCborMap root{{QStringLiteral("stocks"), QCborMap{{code, stock}}},
-                      {QStringLiteral("spreads"), QCborMap{{QStringLiteral("1"), QCborArray{step}}}}};
-        file.write(QCborValue(root).toCbor());
+        file.write(raw);
     }
     static QStringList codes() {
-        QStringList out;
-        for (const auto& key : KLDataCenter::defaultCenter()->stocks().keys())
-            out << key.toString();
+        QStringList out = KLDataCenter::defaultCenter()->stocks().keys();
+        out.sort();
         return out;
     }
 };
@@ -99,11 +97,10 @@ TEST_F(StockListTest, LoadsTheListOfTheChosenEnvironmentOnce) {
     center->setAppProductEnv(true);
     EXPECT_TRUE(center->appProductEnv());
     EXPECT_EQ(codes(), QStringList{"00700"});
-    const QCborMap stock = center->stocks().value(QStringLiteral("00700")).toMap();
-    EXPECT_EQ(stock.value(QStringLiteral("unit")).toInteger(), 100);
-    const QCborArray steps = center->spreads().value(QStringLiteral("1")).toArray();
-    ASSERT_EQ(steps.size(), 1);
-    EXPECT_EQ(steps[0].toMap().value(QStringLiteral("price")).toInteger(), 250);
+    const KLStockListRef list = center->stockList();
+    ASSERT_TRUE(list->stocks.value("00700"));
+    EXPECT_EQ(list->stocks.value("00700")->unit(), 100u);
+    EXPECT_EQ(center->spreads().value("1"), (KLSpreadTable{{250, 1}}));
 
     // Same environment with a list loaded: the file is not read again.
     writeList("stocks.dat", "00005");
@@ -117,6 +114,9 @@ TEST_F(StockListTest, LoadsTheListOfTheChosenEnvironmentOnce) {
     // Back to production reads its file afresh.
     center->setAppProductEnv(true);
     EXPECT_EQ(codes(), QStringList{"00005"});
+    // A snapshot taken earlier is not changed by what was published since.
+    EXPECT_TRUE(list->stocks.contains("00700"));
+    EXPECT_FALSE(list->stocks.contains("00005"));
 }
 
 TEST_F(StockListTest, UnreadableListLeavesNoneAndIsRetried) {
@@ -126,8 +126,9 @@ TEST_F(StockListTest, UnreadableListLeavesNoneAndIsRetried) {
     center->setAppProductEnv(false); // a switch, and no file
     EXPECT_FALSE(center->appProductEnv());
     EXPECT_TRUE(center->stocks().isEmpty());
+    ASSERT_TRUE(center->stockList()); // an empty list, never null
 
-    writeList("stocks_sandbox.dat", {}, QByteArray("\xa2\x66stocks", 8)); // map cut short
+    writeRaw("stocks_sandbox.dat", QByteArray("\xa2\x66stocks", 8)); // map cut short
     center->setAppProductEnv(false);
     EXPECT_TRUE(center->stocks().isEmpty());
     EXPECT_TRUE(center->spreads().isEmpty());
@@ -136,6 +137,22 @@ TEST_F(StockListTest, UnreadableListLeavesNoneAndIsRetried) {
     writeList("stocks_sandbox.dat", "00011");
     center->setAppProductEnv(false);
     EXPECT_EQ(codes(), QStringList{"00011"});
+}
+
+TEST_F(StockListTest, PublishedListIsSharedWhole) {
+    KLDataCenter* center = KLDataCenter::defaultCenter();
+    auto list = std::make_shared<KLStockList>();
+    list->stocks.insert("00700", std::make_shared<KLStock>());
+    center->setStockList(list);
+    EXPECT_EQ(center->stockList(), list); // the same object, not a copy
+    EXPECT_EQ(codes(), QStringList{"00700"});
+
+    // A published list counts as loaded: the same environment keeps it.
+    center->setAppProductEnv(center->appProductEnv());
+    EXPECT_EQ(center->stockList(), list);
+
+    center->setStockList(nullptr);
+    EXPECT_TRUE(center->stocks().isEmpty());
 }
 
 TEST(KLDataCenter, UsageLogCountsAndKeepsOrder) {

@@ -1,0 +1,17 @@
+#include "core/market/MarketKeyUpdateHandler.h"
+
+#include "core/SimPacket.h"
+#include "core/SimRandom.h"
+#include "core/SimSession.h"
+
+namespace sim::market {
+
+void MarketKeyUpdateHandler::handle(SimSession& session, const SimRequest& request) {
+    const kv_key key = simRandomKey();
+    SimBody body(32);
+    body.w().write_u8(0).write(key.data(), 16);
+    session.reply(request, body.take()); // sealed now, under the old key
+    session.replaceMarketKey(key);
+}
+
+} // namespace sim::market
