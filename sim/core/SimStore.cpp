@@ -290,7 +290,8 @@ std::optional<std::vector<SimSetting>> SimStore::storeSettings(uint64_t userId,
             return std::nullopt;
         }
         // A key sent twice in one upload counts once, with its last value.
-        std::erase_if(changed, [key](const SimSetting& s) { return s.first == key; });
+        const uint16_t settingKey = key;
+        std::erase_if(changed, [settingKey](const SimSetting& s) { return s.first == settingKey; });
         changed.emplace_back(key, value);
     }
     if (!db.commit()) return std::nullopt;
