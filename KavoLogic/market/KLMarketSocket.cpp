@@ -71,11 +71,7 @@ void KLMarketSocket::mktLoginDecode(kv_packer* packer) {
         return;
     }
     case 1: {
-        const QString host = stringDecode(&r);
-        uint16_t redirectPort = 0;
-        if (!r.read_u16(redirectPort).ok) return;
-        disconnect();
-        connectTo(host, redirectPort);
+        redirectDecode(r);
         return;
     }
     case 3: {

@@ -41,6 +41,17 @@ void skipPairLists(util_byteios& r) {
     }
 }
 
+// A reply's series before its items.
+KLSymbolDataRef newSeries(uint32_t code, int32_t type, uint32_t previousClose, uint32_t nextBegin) {
+    auto data = std::make_shared<KLSymbolData>();
+    data->setCode(int32_t(code));
+    data->setType(type);
+    data->setPush(false);
+    data->setPreviousClosePrice(int32_t(previousClose));
+    data->setNextBeginTime(int32_t(nextBegin));
+    return data;
+}
+
 } // namespace
 
 void KLQuotationSocket::infoSharingPlan(const QString& code) {
@@ -71,12 +82,7 @@ void KLQuotationSocket::infoSharingPlanDecode(kv_packer* packer) {
     r.read_u16(count);
     if (!r.ok) return;
 
-    auto data = std::make_shared<KLSymbolData>();
-    data->setCode(int32_t(code));
-    data->setType(0);
-    data->setPush(false);
-    data->setPreviousClosePrice(int32_t(previousClose));
-    data->setNextBeginTime(int32_t(nextBegin));
+    const KLSymbolDataRef data = newSeries(code, 0, previousClose, nextBegin);
     int32_t high = int32_t(previousClose), low = int32_t(previousClose);
     uint64_t volumeHigh = 0, volumeTotal = 0, turnoverTotal = 0;
     for (uint16_t i = 0; i < count; ++i) {
@@ -105,8 +111,7 @@ void KLQuotationSocket::infoSharingPlanDecode(kv_packer* packer) {
     data->setVolumeHigh(volumeHigh);
     data->setVolumeTotal(volumeTotal);
     data->setTurnoverTotal(turnoverTotal);
-    postNotificationName(kKLNotifySharingData, {},
-                         {{kKLResponseData, QVariant::fromValue(KLSymbolDataRef(data))}});
+    postNotificationName(kKLNotifySharingData, {}, {{kKLResponseData, QVariant::fromValue(data)}});
 }
 
 void KLQuotationSocket::infoKlineDecode(kv_packer* packer) {
@@ -121,12 +126,7 @@ void KLQuotationSocket::infoKlineDecode(kv_packer* packer) {
     r.read_u16(count);
     if (!r.ok) return;
 
-    auto data = std::make_shared<KLSymbolData>();
-    data->setCode(int32_t(code));
-    data->setType(type);
-    data->setPush(false);
-    data->setPreviousClosePrice(int32_t(previousClose));
-    data->setNextBeginTime(int32_t(nextBegin));
+    const KLSymbolDataRef data = newSeries(code, type, previousClose, nextBegin);
     int32_t high = int32_t(previousClose), low = int32_t(previousClose);
     uint64_t volumeHigh = 0;
     QList<KLKLineItemRef> candles;
@@ -157,8 +157,7 @@ void KLQuotationSocket::infoKlineDecode(kv_packer* packer) {
     data->setPriceHigh(high);
     data->setPriceLow(low);
     data->setVolumeHigh(volumeHigh);
-    postNotificationName(kKLNotifyKLineData, {},
-                         {{kKLResponseData, QVariant::fromValue(KLSymbolDataRef(data))}});
+    postNotificationName(kKLNotifyKLineData, {}, {{kKLResponseData, QVariant::fromValue(data)}});
 }
 
 void KLQuotationSocket::infoPushDecode(kv_packer* packer) {

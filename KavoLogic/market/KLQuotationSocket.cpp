@@ -78,11 +78,7 @@ void KLQuotationSocket::infoLoginDecode(kv_packer* packer) {
         setKeepAliveInterval(keepAliveSeconds);
         setSecData(sec);
     } else if (result == 1) {
-        const QString host = stringDecode(&r);
-        uint16_t redirectPort = 0;
-        if (!r.read_u16(redirectPort).ok) return;
-        disconnect();
-        connectTo(host, redirectPort);
+        redirectDecode(r);
     } else if (result == 255) {
         std::string text;
         r.read_str16(text);

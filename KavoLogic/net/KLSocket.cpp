@@ -112,6 +112,14 @@ void KLSocket::connectTo(const QString& host, uint16_t port) {
         KLLogWarn("Error connecting %s server: %s", name_.toUtf8().constData(), error.toUtf8().constData());
 }
 
+void KLSocket::redirectDecode(util_byteios& reader) {
+    const QString host = stringDecode(&reader);
+    uint16_t redirectPort = 0;
+    if (!reader.read_u16(redirectPort).ok) return;
+    disconnect();
+    connectTo(host, redirectPort);
+}
+
 void KLSocket::checkConnection() {
     if (!isConnected()) {
         connect();

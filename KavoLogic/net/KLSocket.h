@@ -80,6 +80,8 @@ public:
 protected:
     // Connects to a host other than server():port() (a redirect), leaving both unchanged.
     void connectTo(const QString& host, uint16_t port);
+    // A login reply's redirect: a short-text host and a u16 port; reconnects there when both read.
+    void redirectDecode(util_byteios& reader);
     // Hands an encoded packet to the socket; tests look at what a connection sends here.
     virtual void sendPacket(const QByteArray& bytes, long tag) { writeData(bytes, -1, tag); }
 

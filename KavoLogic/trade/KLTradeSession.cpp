@@ -63,11 +63,7 @@ void KLTradeSocket::sessionLoginDecode(kv_packer* packer) {
     case 0:
         break;
     case 1: {
-        const QString host = stringDecode(&r);
-        uint16_t redirectPort = 0;
-        if (!r.read_u16(redirectPort).ok) return;
-        disconnect();
-        connectTo(host, redirectPort);
+        redirectDecode(r);
         return;
     }
     case 2:
