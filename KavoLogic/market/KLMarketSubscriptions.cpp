@@ -102,6 +102,7 @@ void KLMarketSocket::applyTradingData(const QHash<QString, KLPriceRecordRef>& re
             symbol->setHigh(int32_t(record.high));
             symbol->setLow(int32_t(record.low));
         }
+        if (user) user->applyPrice(record.code, int32_t(record.current));
         {
             std::lock_guard lock(subscriptionsMutex_);
             if (const KLMarketSubscriptionRef subscription = stockSubscriptions_.value(record.code))
@@ -109,6 +110,7 @@ void KLMarketSocket::applyTradingData(const QHash<QString, KLPriceRecordRef>& re
         }
         info.insert(record.code, QVariant::fromValue(*it));
     }
+    if (user) user->recaculateValue();
     info.insert(QStringLiteral("Push"), push);
     postNotificationName(kKLNotifyMktTradingResponsed, {}, info);
 }

@@ -126,6 +126,18 @@ void KLTradeService::sessionSettingsUpload(const QMap<uint16_t, qint64>& setting
     queue_->async([this, settings] { sessionSocket_->sessionSettingsUpload(settings); });
 }
 
+void KLTradeService::orderPassowrd(const QString& password) {
+    queue_->async([this, password] { sessionSocket_->orderPassowrd(password); });
+}
+
+void KLTradeService::orderMake(const KLOrderRef& order) {
+    queue_->async([this, order] { sessionSocket_->orderMake(order); });
+}
+
+void KLTradeService::orderSettingOrderOrAll(const KLOrderRef& order, int actionType) {
+    queue_->async([this, order, actionType] { sessionSocket_->orderSettingOrderOrAll(order, actionType); });
+}
+
 QList<KLSocket*> KLTradeService::connections() const {
     QList<KLSocket*> all = {sessionSocket_, mktSocket_};
     if (infoSocket_) all.append(infoSocket_);

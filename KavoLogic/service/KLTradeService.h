@@ -8,6 +8,7 @@
 // Files: KLTradeService.cpp (life cycle, session, forwarders, socket events), KLReadPath.cpp (framing
 // and routing), KLPushDecoder.cpp, KLWebLink.cpp, KLUsageLog.cpp.
 
+#include "model/KLOrder.h"
 #include "net/AsyncSocket.h"
 
 #include <QMap>
@@ -49,6 +50,9 @@ public:
     void tipMarkID(uint32_t tip, int32_t status);
     void sessionChangePasswordFrom(const QString& oldPassword, const QString& newPassword, bool tradding);
     void sessionSettingsUpload(const QMap<uint16_t, qint64>& settings);
+    void orderPassowrd(const QString& password);
+    void orderMake(const KLOrderRef& order);
+    void orderSettingOrderOrAll(const KLOrderRef& order, int actionType);
 
     // Live prices, forwarded to the market connection. An observer is any address that identifies
     // it; it unsubscribes before it goes away.

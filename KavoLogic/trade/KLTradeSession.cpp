@@ -137,7 +137,10 @@ void KLTradeSocket::sessionLoginDecode(kv_packer* packer) {
     initDefaultSettings();
     postNotificationName(kKLNotifyLogin, {}, {{kKLResponseResultCode, resultCode}});
 
+    accountInfo();
+    orderPushSubscription();
     sessionSettingsDownload();
+    if (user && !user->orderPassword().isEmpty()) orderPassowrd(user->orderPassword());
     KLTradeService::tradeService()->connectAll();
     postNotificationName(kKLNotifyNetworkStatus, {}, {{QStringLiteral("Status"), 1}});
 

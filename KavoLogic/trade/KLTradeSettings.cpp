@@ -20,11 +20,6 @@ void writeDigest(util_byteios& w, const QString& password) {
     w.write_u16(16).write(digest, 16);
 }
 
-uint64_t currentUserID() {
-    const KLUserRef user = KLDataCenter::defaultCenter()->user();
-    return user ? user->userID() : 0;
-}
-
 // Keys the download asks for, closed by a zero.
 constexpr uint16_t kDownloadKeys[16] = {2002, 2101, 2121, 2122, 2151, 2152, 2153, 2154,
                                         2155, 2156, 2171, 2172, 2173, 2174, 2175, 0};

@@ -1,6 +1,8 @@
 #include "trade/KLTradeSocket.h"
 
+#include "model/KLUser.h"
 #include "service/KLDataCenter.h"
+#include "service/KLNotificationCenter.h"
 #include "service/KLNotifications.h"
 #include "support/KLDeployment.h"
 #include "support/KLUserDefaults.h"
@@ -22,6 +24,21 @@ KLTradeSocket::KLTradeSocket(AsyncSocketDelegate* delegate, KLQueue* delegateQue
         defaults.removeObjectForKey(kErrorCodeVersion);
         defaults.synchronize();
     }
+    // Posted by the market connection on this connection's queue.
+    KLNotificationCenter::defaultCenter().addObserver(
+        this, kKLNotifyStockListFinishDownload,
+        [this](const KLNotification&) { onStockListFinishDownload(); });
+}
+
+void KLTradeSocket::onStockListFinishDownload() {
+    tradeList(0);
+    orderList(0);
+    triggerOrderList(0);
+}
+
+uint64_t KLTradeSocket::currentUserID() {
+    const KLUserRef user = KLDataCenter::defaultCenter()->user();
+    return user ? user->userID() : 0;
 }
 
 QString KLTradeSocket::errorTablePath() {
@@ -55,7 +72,23 @@ void KLTradeSocket::decode(kv_packer* packer) {
         {1103, &KLTradeSocket::sessionSettingsPushDecode},
         {1151, &KLTradeSocket::tipListDecode},
         {1152, &KLTradeSocket::tipMarkDecode},
+        {2006, &KLTradeSocket::orderPasswordDecode},
+        {2011, &KLTradeSocket::orderPushSubscriptionDecode},
+        {2021, &KLTradeSocket::accountInfoDecode},
+        {2022, &KLTradeSocket::accountInfoPushDecode},
+        {2101, &KLTradeSocket::tradeListDecode},
+        {2102, &KLTradeSocket::tradeInfoDecode},
+        {2201, &KLTradeSocket::orderListDecode},
+        {2202, &KLTradeSocket::orderInfoDecode},
+        {2211, &KLTradeSocket::orderMakeDecode},
+        {2241, &KLTradeSocket::orderMakeDecode},
+        {2212, &KLTradeSocket::orderEditDecode},
+        {2242, &KLTradeSocket::orderEditDecode},
+        {2213, &KLTradeSocket::orderSettingDecode},
+        {2243, &KLTradeSocket::orderSettingDecode},
         {2221, &KLTradeSocket::errorMessageDecode},
+        {2231, &KLTradeSocket::triggerOrderListDecode},
+        {2232, &KLTradeSocket::triggerOrderInfoDecode},
         {2251, &KLTradeSocket::errorMessageDecode},
     };
     const auto handler = table.find(packer->recv_head.command);

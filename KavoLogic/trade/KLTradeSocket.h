@@ -4,8 +4,11 @@
 // command → decoder table for every reply and push the trade server sends.
 //
 // Each concern lives in its own file: KLTradeSocket.cpp (identity and dispatch), KLTradeSession.cpp,
-// KLTradeSettings.cpp.
+// KLTradeSettings.cpp, KLTradeAccount.cpp, KLTradeOrders.cpp, KLTradeTrades.cpp,
+// KLTradeTriggers.cpp, KLTradeOrderActions.cpp.
 
+#include "model/KLOrder.h"
+#include "model/KLTrade.h"
 #include "net/KLSocket.h"
 #include "trade/KLErrorTable.h"
 
@@ -13,6 +16,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 class KLTradeSocket : public KLSocket {
 public:
@@ -39,6 +43,19 @@ public:
     void sessionSettingsUpload(const QMap<uint16_t, qint64>& settings);
     void sessionSettingsDownload();
 
+    // Account and orders.
+    void accountInfo();
+    void orderPushSubscription();
+    void orderList(uint32_t cursor);
+    void tradeList(uint32_t cursor);
+    void triggerOrderList(uint32_t cursor);
+    void orderPassowrd(const QString& password);
+    void orderMake(const KLOrderRef& order);
+    void orderEdit(const KLOrderRef& order);
+    void orderSettingOrderOrAll(const KLOrderRef& order, int actionType);
+    // After a stock-list load: today's lists, decoded against the new list.
+    void onStockListFinishDownload();
+
     QString loginName() const { return login_; }
     QString password() const { return password_; }
     const KLErrorCodes& errorCodes() const { return errorCodes_; }
@@ -53,14 +70,37 @@ public:
     void sessionSettingsUploadDecode(kv_packer* packer);
     void sessionSettingsDownloadDecode(kv_packer* packer);
     void sessionSettingsPushDecode(kv_packer* packer);
+    void accountInfoDecode(kv_packer* packer);
+    void accountInfoPushDecode(kv_packer* packer);
+    void orderPushSubscriptionDecode(kv_packer* packer);
+    void orderListDecode(kv_packer* packer);
+    void orderInfoDecode(kv_packer* packer);
+    void tradeListDecode(kv_packer* packer);
+    void tradeInfoDecode(kv_packer* packer);
+    void triggerOrderListDecode(kv_packer* packer);
+    void triggerOrderInfoDecode(kv_packer* packer);
+    void orderPasswordDecode(kv_packer* packer);
+    void orderMakeDecode(kv_packer* packer);
+    void orderEditDecode(kv_packer* packer);
+    void orderSettingDecode(kv_packer* packer);
 
 private:
     void settingsListDecode(util_byteios& reader);
     void installErrorTable(const QByteArray& compressed, uint32_t uncompressedSize);
+    void accountInfoInnerDecode(util_byteios& reader, bool isPush);
+    // The logged-in account's ID, the first field of nearly every request; 0 without a user.
+    static uint64_t currentUserID();
+    // Error texts by code, for the record decoders.
+    std::function<QString(uint8_t)> errorText() const {
+        return [this](uint8_t code) { return errorMessageForCode(code); };
+    }
 
     QString login_;
     QString password_;
     QString newPassword_;
     QString newTradingPassword_;
     KLErrorCodes errorCodes_;
+    QList<KLOrderRef> orderAccumulator_;
+    QList<KLTradeRef> tradeAccumulator_;
+    QList<KLOrderRef> triggerAccumulator_;
 };

@@ -58,7 +58,7 @@ struct SimConfig {
     uint16_t keyUpdateInterval = 300;
 
     // The error table goes out with a login only when the client holds another version.
-    uint32_t errorTableVersion = 1;
+    uint32_t errorTableVersion = 2;
 
     // Login answers.
     bool busy = false;            // result 2: try later

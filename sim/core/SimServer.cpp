@@ -4,8 +4,10 @@
 #include "core/SimRandom.h"
 #include "core/SimSession.h"
 #include "core/market/MarketFeed.h"
+#include "core/trade/BrokerStore.h"
 #include "core/trade/PushBuilder.h"
 #include "core/trade/TipsHandler.h"
+#include "core/trade/TriggerStore.h"
 
 #include <QHostAddress>
 #include <QTcpServer>
@@ -73,6 +75,30 @@ void SimServer::stop() {
     call([this] { stopHere(); });
 }
 
+// The demo account trades on margin from the start, with holdings to sell.
+bool SimServer::openDemoBooks() {
+    sim::trade::BrokerStore books(*store_);
+    if (!books.createSchema() || !sim::trade::TriggerStore(*store_).createSchema()) return false;
+    const std::optional<SimAccount> demo = store_->findAccount(config_.demo.accountNumber);
+    if (!demo) return false;
+    sim::trade::BrokerOpening opening;
+    opening.accountType = 1;
+    opening.cash = 1000000000; // HK$1 000 000
+    opening.creditLine = 500000000;
+    opening.cashFactor = 2.0;
+    opening.positionFactor = 1.0;
+    const auto holding = [](const char* code, int64_t shares, int64_t price) {
+        sim::trade::BrokerPosition p;
+        p.code = QString::fromLatin1(code);
+        p.quantity = shares;
+        p.totalCost = shares * price;
+        return p;
+    };
+    opening.positions = {holding("00005", 2000, 105000), holding("00700", 1000, 580000),
+                         holding("02800", 5000, 25500)};
+    return books.ensureAccount(demo->userId, opening);
+}
+
 bool SimServer::startHere() {
     if (listener_) return true;
     const QHostAddress address(config_.listenAddress);
@@ -85,7 +111,7 @@ bool SimServer::startHere() {
         return false;
     }
     store_ = std::make_unique<SimStore>(config_.databaseFile);
-    if (!store_->open() || !store_->ensureDemoAccount(config_.demo)) {
+    if (!store_->open() || !store_->ensureDemoAccount(config_.demo) || !openDemoBooks()) {
         store_.reset();
         return false;
     }

@@ -107,6 +107,7 @@ private:
     std::invoke_result_t<F> call(F f);
 
     bool startHere();
+    bool openDemoBooks();
     void stopHere();
     void onNewConnection();
     void onSessionFinished(SimSession* session);

@@ -117,6 +117,7 @@ void SimSession::beginTradeSession(const SimAccount& account, uint64_t sessionId
     codec_.keys.set_ses_key(sessionKey.data());
     codec_.keys.set_web_ses_key(webSessionKey.data());
     oldKeyRepliesLeft_ = 0;
+    tradingUnlocked_ = false;
     loggedIn_ = true;
 }
 

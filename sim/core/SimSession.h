@@ -63,6 +63,9 @@ public:
     void beginTradeSession(const SimAccount& account, uint64_t sessionId, uint32_t securityCounter,
                            const SimDevice& device, const kv_key& sessionKey, const kv_key& webSessionKey);
     void setAccount(const SimAccount& account) { account_ = account; }
+    // Order commands are served once the trading password was given on this connection.
+    bool tradingUnlocked() const { return tradingUnlocked_; }
+    void setTradingUnlocked(bool unlocked) { tradingUnlocked_ = unlocked; }
     // A market login: the trade session's key seals the login replies, the market key the rest.
     void beginMarketSession(const TradeSessionRef& trade, uint32_t securityCounter, const kv_key& marketKey);
     // Seals login replies with a trade session's key before any market session exists (a refusal).
@@ -130,6 +133,7 @@ private:
     SimAccount account_;
     uint64_t sessionId_ = 0;
     uint32_t securityCounter_ = 0;
+    bool tradingUnlocked_ = false;
     SimDevice device_{};
     int oldKeyRepliesLeft_ = 0;
     std::optional<SimAccount> loginCandidate_;

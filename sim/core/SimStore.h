@@ -72,6 +72,9 @@ public:
     // False when the tip is not one of this account's.
     bool markTip(uint64_t userId, uint32_t tipId, uint8_t status);
 
+    // The QtSql connection name, for the broker's tables kept in the same database.
+    QString connectionName() const { return connection_; }
+
 private:
     bool createSchema();
     bool insertAccount(SimAccount account, const QString& password, const QString& tradingPassword);

@@ -142,7 +142,7 @@ TEST_F(TradeSessionTest, SuccessInstallsIdentityKeysAndErrorTable) {
     EXPECT_EQ(k.web_ses_key, key(0x72));
     service->queue()->sync([&] {
         KLTradeSocket* s = service->sessionSocket();
-        EXPECT_EQ(s->secData(), 1001u); // the settings download sent at login took 1001
+        EXPECT_EQ(s->secData(), 1003u); // account, order pushes and settings sent at login took 1001-1003
         EXPECT_EQ(s->keepAliveInterval(), 42);
         EXPECT_EQ(s->keyUpdateInterval(), 210);
         EXPECT_EQ(s->errorMessageForCode(7), QStringLiteral("Wrong password"));

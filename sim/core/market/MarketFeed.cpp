@@ -6,7 +6,9 @@
 #include "core/market/MarketClock.h"
 #include "core/market/PriceSubscriptionHandler.h"
 #include "core/quote/ChartSubscriptionHandler.h"
+#include "core/trade/OrderMatcher.h"
 #include "core/trade/PushBuilder.h"
+#include "core/trade/TriggerWatcher.h"
 
 #include <QDateTime>
 
@@ -45,7 +47,9 @@ void MarketFeed::tick() {
     const int64_t now = nowSeconds();
     updateState(now);
     simulation_.tick(now);
+    sim::trade::TriggerWatcher::onTick(server_, isContinuous(state_));
     if (!isContinuous(state_)) return; // nothing moved
+    sim::trade::OrderMatcher::onTick(server_);
     for (SimSession* s : server_.loggedInSessions(SimSession::Kind::Market))
         PriceSubscriptionHandler::pushPrices(*s, *this);
     for (SimSession* s : server_.loggedInSessions(SimSession::Kind::Quotation))

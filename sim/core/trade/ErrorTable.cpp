@@ -29,6 +29,13 @@ const std::vector<ErrorEntry>& ErrorTable::entries() {
         {105, "委托数量必须为每手股数的整数倍", "委託數量必須為每手股數的整數倍",
          "The quantity must be a multiple of the board lot"},
         {106, "订单不存在或已完成", "訂單不存在或已完成", "The order does not exist or is already complete"},
+        {110, "购买力不足", "購買力不足", "Not enough buying power for this order"},
+        {111, "请先输入交易密码", "請先輸入交易密碼", "Please enter the trading password first"},
+        {112, "股票代码不存在", "股票代號不存在", "No such stock code"},
+        {113, "委托价格不符合价位规则", "委託價格不符合價位規則",
+         "The price is not a valid price step for this stock"},
+        {114, "委托无效", "委託無效", "The order is not valid"},
+        {115, "订单当前不能修改", "訂單現時不能修改", "The order cannot be changed now"},
     };
     return table;
 }

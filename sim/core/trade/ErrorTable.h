@@ -20,6 +20,18 @@ enum ErrorCode : uint8_t {
     kErrorWrongPassword = 1,
     kErrorOldPasswordWrong = 7,
     kErrorNewPasswordSame = 8,
+    kErrorTradingPasswordWrong = 12,
+    // Order refusals. 102 stays unused: the client shows nothing for it.
+    kErrorNoSharesToSell = 103,
+    kErrorPriceOutOfRange = 104,
+    kErrorOddLot = 105,
+    kErrorNoSuchOrder = 106,
+    kErrorNoBuyingPower = 110,
+    kErrorTradingPasswordNeeded = 111,
+    kErrorUnknownStock = 112,
+    kErrorPriceNotOnTick = 113,
+    kErrorBadOrder = 114,
+    kErrorOrderNotChangeable = 115,
 };
 
 class ErrorTable {

@@ -1,10 +1,18 @@
 #include "core/trade/TradeDispatch.h"
 
+#include "core/trade/AccountHandler.h"
 #include "core/trade/KeepAliveHandler.h"
 #include "core/trade/KeyUpdateHandler.h"
+#include "core/trade/OrderChangeHandler.h"
+#include "core/trade/OrderListHandler.h"
+#include "core/trade/OrderPasswordHandler.h"
+#include "core/trade/OrderPlaceHandler.h"
+#include "core/trade/OrderSettingHandler.h"
 #include "core/trade/PasswordChangeHandler.h"
 #include "core/trade/SettingsHandler.h"
 #include "core/trade/TipsHandler.h"
+#include "core/trade/TradeListHandler.h"
+#include "core/trade/TriggerOrderHandler.h"
 
 namespace sim::trade {
 
@@ -20,6 +28,18 @@ constexpr TradeCommand kCommands[] = {
     {1102, "settings download", true, &SettingsHandler::download},
     {1151, "tips list", false, &TipsHandler::list},
     {1152, "tip mark", false, &TipsHandler::mark},
+    {2006, "trading password", true, &OrderPasswordHandler::handle},
+    {2011, "order-push subscription", true, &AccountHandler::orderPushSubscription},
+    {2021, "account record", true, &AccountHandler::accountInfo},
+    {2101, "today's trades", true, &TradeListHandler::handle},
+    {2201, "today's orders", true, &OrderListHandler::handle},
+    {2211, "order placing", true, &OrderPlaceHandler::handle},
+    {2212, "order change", true, &OrderChangeHandler::handle},
+    {2213, "order setting", true, &OrderSettingHandler::handle},
+    {2231, "conditional orders", true, &TriggerOrderHandler::list},
+    {2241, "conditional order placing", true, &TriggerOrderHandler::place},
+    {2242, "conditional order change", true, &TriggerOrderHandler::change},
+    {2243, "conditional order setting", true, &TriggerOrderHandler::setting},
 };
 
 } // namespace

@@ -1,0 +1,80 @@
+#include "core/trade/OrderMatcher.h"
+
+#include "core/SimServer.h"
+#include "core/market/MarketClock.h"
+#include "core/market/MarketFeed.h"
+#include "core/trade/BrokerRecords.h"
+
+#include <QDateTime>
+
+#include <map>
+
+namespace sim::trade {
+
+namespace {
+
+const sim::market::StockQuote* quoteOf(SimServer& server, const QString& code) {
+    sim::market::MarketFeed& market = server.market();
+    const int index = market.universe().indexOf(code);
+    return index < 0 ? nullptr : &market.simulation().quote(size_t(index));
+}
+
+bool marketOpen(SimServer& server) {
+    return sim::market::isContinuous(server.market().state());
+}
+
+} // namespace
+
+std::vector<BrokerTrade> OrderMatcher::matchNow(SimServer& server, BrokerOrder& order) {
+    std::vector<BrokerTrade> trades;
+    if (!order.enabled || !order.working() || !marketOpen(server)) return trades;
+    const sim::market::StockQuote* q = quoteOf(server, order.code);
+    if (!q) return trades;
+    BrokerStore books(server.store());
+    const int64_t now = QDateTime::currentSecsSinceEpoch();
+    if (order.orderType == 1) {
+        const bool reaches = order.isSell ? order.price <= q->last : order.price >= q->last;
+        if (reaches)
+            if (auto t = books.fill(order, order.remaining(), q->last, now)) trades.push_back(*t);
+        return trades;
+    }
+    for (const sim::market::BookLevel& level : order.isSell ? q->bids : q->asks) {
+        if (level.quantity == 0 || order.remaining() == 0) break;
+        const bool crosses = order.isSell ? level.price >= order.price : level.price <= order.price;
+        if (!crosses) break;
+        const auto t =
+            books.fill(order, std::min<uint64_t>(level.quantity, order.remaining()), level.price, now);
+        if (!t) break;
+        trades.push_back(*t);
+    }
+    return trades;
+}
+
+void OrderMatcher::onTick(SimServer& server) {
+    if (!marketOpen(server)) return;
+    BrokerStore books(server.store());
+    const int64_t now = QDateTime::currentSecsSinceEpoch();
+    struct Changes {
+        std::vector<BrokerOrder> orders;
+        std::vector<BrokerTrade> trades;
+    };
+    std::map<uint64_t, Changes> byUser;
+    for (BrokerOrder& order : books.workingOrders()) {
+        if (!order.enabled) continue;
+        const sim::market::StockQuote* q = quoteOf(server, order.code);
+        if (!q) continue;
+        const uint32_t bestAsk = q->asks[0].price, bestBid = q->bids[0].price;
+        const bool through = order.isSell ? (q->last > order.price || (bestBid && bestBid >= order.price))
+                                          : (q->last < order.price || (bestAsk && bestAsk <= order.price));
+        if (!through) continue;
+        if (const auto t = books.fill(order, order.remaining(), order.price, now)) {
+            Changes& c = byUser[order.userId];
+            c.orders.push_back(order);
+            c.trades.push_back(*t);
+        }
+    }
+    for (const auto& [user, changes] : byUser)
+        BrokerRecords::publish(server, user, changes.orders, changes.trades);
+}
+
+} // namespace sim::trade
