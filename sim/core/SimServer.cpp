@@ -165,6 +165,8 @@ void SimServer::stopHere() {
 
 void SimServer::onNewConnection() {
     while (QTcpSocket* socket = listener_->nextPendingConnection()) {
+        // Replies and pushes go out at once, as a broker's would, not held back for coalescing.
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         if (faults_.refuseConnections) {
             simLog("connection from %s:%u refused", qPrintable(socket->peerAddress().toString()),
                    socket->peerPort());

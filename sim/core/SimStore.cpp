@@ -2,6 +2,7 @@
 
 #include "core/SimLog.h"
 #include "core/SimPassword.h"
+#include "core/SimSql.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -19,19 +20,8 @@ constexpr qint64 kFirstAccountNumber = 80000001;
 
 std::atomic<int> connectionCounter{0};
 
-// Prepares, binds in order and runs; logs and returns false on failure.
 bool run(QSqlQuery& query, const QString& sql, const QVariantList& values = {}) {
-    if (!query.prepare(sql)) {
-        simLog("database: cannot prepare (%s)", qPrintable(query.lastError().text()));
-        return false;
-    }
-    for (const QVariant& v : values)
-        query.addBindValue(v);
-    if (!query.exec()) {
-        simLog("database: query failed (%s)", qPrintable(query.lastError().text()));
-        return false;
-    }
-    return true;
+    return simSqlRun(query, sql, values, "database");
 }
 
 QVariant id(uint64_t userId) {

@@ -2,6 +2,7 @@
 // A connection under test whose requests are kept instead of sent, and read back the way the
 // server reads them.
 
+#include "net/AsyncSocket.h"
 #include "net/KLQueue.h"
 #include "protocol/kv_keys.h"
 #include "protocol/srv_codec.h"

@@ -1,6 +1,7 @@
 #include "core/trade/BrokerStore.h"
 
 #include "core/SimLog.h"
+#include "core/SimSql.h"
 #include "core/market/MarketClock.h"
 
 #include <QDateTime>
@@ -14,17 +15,7 @@ namespace sim::trade {
 namespace {
 
 bool run(QSqlQuery& query, const QString& sql, const QVariantList& values = {}) {
-    if (!query.prepare(sql)) {
-        simLog("broker database: cannot prepare (%s)", qPrintable(query.lastError().text()));
-        return false;
-    }
-    for (const QVariant& v : values)
-        query.addBindValue(v);
-    if (!query.exec()) {
-        simLog("broker database: query failed (%s)", qPrintable(query.lastError().text()));
-        return false;
-    }
-    return true;
+    return simSqlRun(query, sql, values, "broker database");
 }
 
 QVariant big(uint64_t v) {

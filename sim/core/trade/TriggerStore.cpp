@@ -1,6 +1,7 @@
 #include "core/trade/TriggerStore.h"
 
 #include "core/SimLog.h"
+#include "core/SimSql.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -12,17 +13,7 @@ namespace sim::trade {
 namespace {
 
 bool run(QSqlQuery& query, const QString& sql, const QVariantList& values = {}) {
-    if (!query.prepare(sql)) {
-        simLog("trigger database: cannot prepare (%s)", qPrintable(query.lastError().text()));
-        return false;
-    }
-    for (const QVariant& v : values)
-        query.addBindValue(v);
-    if (!query.exec()) {
-        simLog("trigger database: query failed (%s)", qPrintable(query.lastError().text()));
-        return false;
-    }
-    return true;
+    return simSqlRun(query, sql, values, "trigger database");
 }
 
 QVariant big(uint64_t v) {
