@@ -6,6 +6,8 @@
 #include "model/KLStockList.h"
 #include "trade_e2e_fixture.h"
 
+#include <QDateTime>
+
 namespace {
 
 class OrdersE2E : public TradeE2E {
@@ -179,4 +181,38 @@ TEST_F(OrdersE2E, AGatedActionWaitsForThePasswordAndRunsOnce) {
     ASSERT_TRUE(klWaitFor([&] { return runs == 1; }));
     klDrainMain(200);
     EXPECT_EQ(runs, 1);
+}
+
+TEST_F(OrdersE2E, ConditionalOrderFiresWhenThePriceReachesItsTrigger) {
+    ASSERT_TRUE(givePassword());
+    const QString code = QStringLiteral("00700");
+    const int32_t ask = bestAsk(code);
+    ASSERT_GT(ask, 0);
+    auto trigger = makeOrder(code, lot(code), ask * 2, false);
+    trigger->setTriggerOrder(true);
+    trigger->setTriggerNotBigger(false); // fire at or above the trigger price: at once
+    KLStock probe;
+    probe.setSpreadKey(KLDataCenter::defaultCenter()->stockList()->stocks.value(code)->spreadKey());
+    probe.setPrice(ask / 2);
+    trigger->setTriggerPrice(uint32_t(ask / 2 / probe.priceStep() * probe.priceStep())); // on a tick
+    trigger->setTriggerExpired(QDateTime::currentDateTimeUtc().addDays(2));
+    KLNotificationRecorder triggers({kKLNotifyTriggerInfoUpdated});
+    const QVariantMap reply = place(trigger);
+    ASSERT_TRUE(reply.contains("KLTrade")) << reply.value(kKLResponseErrorMessage).toString().toStdString();
+    const uint64_t id = reply.value("KLTrade").value<KLOrderRef>()->orderID();
+    const KLUserRef user = KLDataCenter::defaultCenter()->user();
+    ASSERT_TRUE(klWaitFor([&] {
+        for (const KLOrderRef& t : user->triggers())
+            if (t->orderID() == id && t->triggerState() == 1 && t->triggerOrderID() != 0) return true;
+        return false;
+    }));
+    // The ordinary order it placed shows up among today's orders.
+    uint64_t placed = 0;
+    for (const KLOrderRef& t : user->triggers())
+        if (t->orderID() == id) placed = t->triggerOrderID();
+    ASSERT_TRUE(klWaitFor([&] {
+        for (const KLOrderRef& o : user->orders())
+            if (o->orderID() == placed) return true;
+        return false;
+    }));
 }
