@@ -146,20 +146,24 @@ void KLTradeSocket::orderSettingOrderOrAll(const KLOrderRef& order, int actionTy
     commands().insert(serial, command);
 }
 
-void KLTradeSocket::orderEditDecode(kv_packer* packer) {
-    // Each reply is handled once: the record goes as soon as its reply is read.
-    const auto command =
-        std::dynamic_pointer_cast<KLOrderEditCommand>(commands().value(packer->recv_head.serial));
-    if (!command) return;
+std::optional<QString> KLTradeSocket::orderCommandReply(kv_packer* packer) {
     util_byteios& r = packer->reader;
     uint8_t result = 0;
     uint64_t unused = 0;
     uint16_t code = 0;
-    if (!r.read_u8(result).read_u64(unused).read_u64(unused).read_u16(code).ok) return;
+    if (!r.read_u8(result).read_u64(unused).read_u64(unused).read_u16(code).ok) return std::nullopt;
+    // Each reply is handled once: its record goes as soon as the reply is read.
     commands().remove(packer->recv_head.serial);
-    const QString message =
-        result != 0 && code != 0 ? errorMessageForCode(static_cast<uint8_t>(code & 0xff)) : QString();
-    KLMainQueue::async([command, message] {
+    return result != 0 && code != 0 ? errorMessageForCode(static_cast<uint8_t>(code & 0xff)) : QString();
+}
+
+void KLTradeSocket::orderEditDecode(kv_packer* packer) {
+    const auto command =
+        std::dynamic_pointer_cast<KLOrderEditCommand>(commands().value(packer->recv_head.serial));
+    if (!command) return;
+    const std::optional<QString> message = orderCommandReply(packer);
+    if (!message) return;
+    KLMainQueue::async([command, message = *message] {
         command->order->setErrorMessage(message);
         KLNotificationCenter::defaultCenter().post(
             kKLNotifyOrderEditResponse, {},
@@ -171,15 +175,9 @@ void KLTradeSocket::orderSettingDecode(kv_packer* packer) {
     const auto command =
         std::dynamic_pointer_cast<KLOrderSettingCommand>(commands().value(packer->recv_head.serial));
     if (!command) return;
-    util_byteios& r = packer->reader;
-    uint8_t result = 0;
-    uint64_t unused = 0;
-    uint16_t code = 0;
-    if (!r.read_u8(result).read_u64(unused).read_u64(unused).read_u16(code).ok) return;
-    commands().remove(packer->recv_head.serial);
-    const QString message =
-        result != 0 && code != 0 ? errorMessageForCode(static_cast<uint8_t>(code & 0xff)) : QString();
-    KLMainQueue::async([command, message] {
+    const std::optional<QString> message = orderCommandReply(packer);
+    if (!message) return;
+    KLMainQueue::async([command, message = *message] {
         command->errorMessage = message;
         if (command->order) command->order->setErrorMessage(message);
         KLNotificationCenter::defaultCenter().post(

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class KLTradeSocket : public KLSocket {
 public:
@@ -88,6 +89,9 @@ private:
     void settingsListDecode(util_byteios& reader);
     void installErrorTable(const QByteArray& compressed, uint32_t uncompressedSize);
     void accountInfoInnerDecode(util_byteios& reader, bool isPush);
+    // The reply to a change or a setting action (result, two unused u64, error code): the error
+    // text (empty on success), or nothing when it cannot be read. Drops the pending record.
+    std::optional<QString> orderCommandReply(kv_packer* packer);
     // The logged-in account's ID, the first field of nearly every request; 0 without a user.
     static uint64_t currentUserID();
     // Error texts by code, for the record decoders.
