@@ -1,7 +1,7 @@
 // Order round trip on loopback: orderMake on the main thread to "kKLNotifyOrderMakeResponse" back on
 // the main thread, through the library and an in-process simulated broker. Prints the median and
-// the 99th percentile of 1 000 orders. Each placed order is cancelled afterwards (not timed) so the
-// account's buying power lasts.
+// the 99th percentile of 1 000 orders. The orders are buys at HK$0.010, which rest on the book and
+// tie up next to nothing of the account's buying power.
 #include "core/SimServer.h"
 #include "market/KLTradingData.h"
 #include "model/KLOrder.h"
@@ -73,10 +73,9 @@ int main(int argc, char** argv) {
     service->orderPassowrd(QStringLiteral("123456"));
     if (!waitFor([] { return gCount[2] > 0; })) return 3;
 
-    // A buy far below the market rests on the book.
     const QString code = QStringLiteral("00005");
     const KLStockRef stock = KLDataCenter::defaultCenter()->stockList()->stocks.value(code);
-    const int32_t price = 10000; // HK$10.000, a valid tick in every band up to it
+    const int32_t price = 10; // HK$0.010: the lowest valid price
 
     std::vector<double> micros;
     micros.reserve(size_t(orders));
@@ -97,7 +96,6 @@ int main(int argc, char** argv) {
                          qPrintable(gLastMake.value(kKLResponseErrorMessage).toString()));
             return 5;
         }
-        service->orderSettingOrderOrAll(placed, 0);
     }
     std::sort(micros.begin(), micros.end());
     const double median = micros[micros.size() / 2];
