@@ -5,6 +5,7 @@
 #include "net/KLQueue.h"
 #include "protocol/kv_keys.h"
 #include "service/KLDataCenter.h"
+#include "service/KLNotificationCenter.h"
 #include "service/KLNotifications.h"
 #include "service/KLTradeService.h"
 #include "support/KLMachineIdentifier.h"
@@ -214,7 +215,23 @@ void KLTradeSocket::errorMessageDecode(kv_packer* packer) {
     r.read_u16(code);
     if (!r.ok) return;
     const QString message = errorMessageForCode(static_cast<uint8_t>(code & 0xff));
-    if (kind != 1 && code == 0) return;
-    // The order the error belongs to is attached once today's orders are kept by the user model.
-    postNotificationName(kKLNotifyOrderErrorPush, {}, {{kKLResponseErrorMessage, message}});
+    if (kind != 1) {
+        if (code != 0)
+            postNotificationName(kKLNotifyOrderErrorPush, {}, {{kKLResponseErrorMessage, message}});
+        return;
+    }
+    // The order is looked up where today's orders live, on the main thread.
+    KLMainQueue::async([orderID, message] {
+        QVariantMap info{{kKLResponseErrorMessage, message}};
+        if (const KLUserRef user = KLDataCenter::defaultCenter()->user()) {
+            for (const KLOrderRef& order : user->orders()) {
+                if (order->orderID() != orderID) continue;
+                order->setStatus(4);
+                order->setErrorMessage(message);
+                info.insert(QStringLiteral("KLTrade"), QVariant::fromValue(order));
+                break;
+            }
+        }
+        KLNotificationCenter::defaultCenter().post(kKLNotifyOrderErrorPush, {}, info);
+    });
 }

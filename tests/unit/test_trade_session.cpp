@@ -1,5 +1,6 @@
 // Decoding the trade session's replies: login outcomes, the error table, password changes,
 // settings and order error pushes.
+#include "model/KLOrder.h"
 #include "model/KLUser.h"
 #include "net/KLQueue.h"
 #include "protocol/kv_keys.h"
@@ -281,7 +282,10 @@ TEST_F(TradeSessionTest, OrderErrorPushes) {
     reply(2221, {0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 2, 0, 2, 0, 0});
     reply(2251, {0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 2, 0, 2, 0, 12});
     ASSERT_TRUE(rec.waitFor(kKLNotifyOrderErrorPush));
-    // Kind 1 carries an order ID before the code.
+    // Kind 1 carries an order ID before the code; the order of today's list gets the error.
+    auto order = std::make_shared<KLOrder>();
+    order->setOrderID(55);
+    user->setOrders({order});
     reply(2221, {0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 2, 0, 1, 9, 0, 0, 0, 0, 0, 0, 0, 55, 0, 7});
     ASSERT_TRUE(rec.waitFor(kKLNotifyOrderErrorPush, 2));
     klDrainMain(50);
@@ -290,6 +294,9 @@ TEST_F(TradeSessionTest, OrderErrorPushes) {
     EXPECT_EQ(pushes[0].userInfo.value(kKLResponseErrorMessage).toString(),
               QStringLiteral("Insufficient funds"));
     EXPECT_EQ(pushes[1].userInfo.value(kKLResponseErrorMessage).toString(), QStringLiteral("Wrong password"));
+    EXPECT_EQ(pushes[1].userInfo.value("KLTrade").value<KLOrderRef>(), order);
+    EXPECT_EQ(order->status(), 4);
+    EXPECT_EQ(order->errorMessage(), QStringLiteral("Wrong password"));
 }
 
 TEST_F(TradeSessionTest, KeepAliveAndKeyUpdateReplies) {
