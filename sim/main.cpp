@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
                                        QStringLiteral("Key-update interval sent at login (default 300)."),
                                        QStringLiteral("SECONDS"));
     const QCommandLineOption errorVersion(QStringLiteral("error-table-version"),
-                                          QStringLiteral("Version of the error-message table (default 1)."),
+                                          QStringLiteral("Version of the error-message table (default 2)."),
                                           QStringLiteral("N"));
     const QCommandLineOption busy(QStringLiteral("busy"),
                                   QStringLiteral("Answer every login with \"busy\"."));

@@ -1,5 +1,6 @@
 #include "core/trade/BrokerRecords.h"
 
+#include "core/SimLog.h"
 #include "core/SimPacket.h"
 #include "core/SimServer.h"
 #include "core/SimSession.h"
@@ -87,6 +88,22 @@ std::vector<uint8_t> BrokerRecords::accountRecord(SimServer& server, uint64_t us
         writeDoubleLe(w, account->isMargin() ? kMarginRatio : 0.0);
     }
     return body.take();
+}
+
+void BrokerRecords::answerOrderAction(SimSession& session, const SimRequest& request, uint16_t errorCode) {
+    if (errorCode)
+        simLog("%s: request %u refused with error %u", qPrintable(session.peer()), request.command(),
+               errorCode);
+    SimBody body(24);
+    body.w().write_u8(errorCode ? 255 : 0).write_u64(0).write_u64(0).write_u16(errorCode);
+    session.reply(request, body.take());
+}
+
+void BrokerRecords::refuseOrder(SimSession& session, const SimRequest& request, uint16_t errorCode) {
+    simLog("%s: order %u refused with error %u", qPrintable(session.peer()), request.command(), errorCode);
+    SimBody body(16);
+    body.w().write_u8(255).write_u64(0).write_u16(errorCode);
+    session.reply(request, body.take());
 }
 
 void BrokerRecords::writeOrder(SimServer& server, util_byteios& w, const BrokerOrder& o) {

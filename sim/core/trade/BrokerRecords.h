@@ -2,7 +2,7 @@
 // The broker's records as the client reads them, and the pushes that carry them. Integers are
 // big-endian; the three factor fields are little-endian IEEE doubles, as the client copies them.
 //
-// Account record (2021 reply after u8 0 and u64 0; 2022 push body):
+// Account record (2021 reply after u8 0; 2022 push body):
 //   u64 user ID, u8 user state, u8 account type, i64 credit line, f64le cash factor, f64le position
 //   factor, i64 opening market value, i64 opening cash (also the base cash), i64 withdrawable cash,
 //   i64 frozen cash, i64 base cash, i64 today bought, i64 today sold, i64 today withdrawn, u32 count,
@@ -23,6 +23,8 @@
 #include <vector>
 
 class SimServer;
+class SimSession;
+struct SimRequest;
 
 namespace sim::trade {
 
@@ -36,6 +38,10 @@ public:
 
     // Empty when the account has no books.
     static std::vector<uint8_t> accountRecord(SimServer& server, uint64_t userId);
+    // The answer to a change or setting action: result (0 or 255), two unused u64, error code.
+    static void answerOrderAction(SimSession& session, const SimRequest& request, uint16_t errorCode);
+    // A refused placing: result 255, an unused u64, the error code.
+    static void refuseOrder(SimSession& session, const SimRequest& request, uint16_t errorCode);
     static void writeOrder(SimServer& server, util_byteios& w, const BrokerOrder& order);
     static void writeTrade(SimServer& server, util_byteios& w, const BrokerTrade& trade);
 

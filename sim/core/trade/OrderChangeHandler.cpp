@@ -11,20 +11,9 @@
 
 namespace sim::trade {
 
-namespace {
-
-void answer(SimSession& session, const SimRequest& request, uint16_t errorCode) {
-    if (errorCode) simLog("%s: order change refused with error %u", qPrintable(session.peer()), errorCode);
-    SimBody body(24);
-    body.w().write_u8(errorCode ? 255 : 0).write_u64(0).write_u64(0).write_u16(errorCode);
-    session.reply(request, body.take());
-}
-
-} // namespace
-
 void OrderChangeHandler::handle(SimSession& session, const SimRequest& request) {
     if (!session.tradingUnlocked()) {
-        answer(session, request, kErrorTradingPasswordNeeded);
+        BrokerRecords::answerOrderAction(session, request, kErrorTradingPasswordNeeded);
         return;
     }
     util_byteios r = request.reader();
@@ -33,23 +22,23 @@ void OrderChangeHandler::handle(SimSession& session, const SimRequest& request) 
     uint32_t price = 0;
     r.read_u64(orderId).read_u64(quantity).read_u32(price);
     if (!r.ok) {
-        answer(session, request, kErrorBadOrder);
+        BrokerRecords::answerOrderAction(session, request, kErrorBadOrder);
         return;
     }
     SimServer& server = session.server();
     BrokerStore books(server.store());
     const std::optional<BrokerOrder> current = books.order(session.userId(), orderId);
     if (!current) {
-        answer(session, request, kErrorNoSuchOrder);
+        BrokerRecords::answerOrderAction(session, request, kErrorNoSuchOrder);
         return;
     }
     const bool revivable = current->status == kOrderCancelled && current->filled == 0;
     if (!current->working() && !revivable) {
-        answer(session, request, kErrorOrderNotChangeable);
+        BrokerRecords::answerOrderAction(session, request, kErrorOrderNotChangeable);
         return;
     }
     if (quantity <= current->filled) {
-        answer(session, request, kErrorOrderNotChangeable);
+        BrokerRecords::answerOrderAction(session, request, kErrorOrderNotChangeable);
         return;
     }
     BrokerOrder next = *current;
@@ -59,14 +48,14 @@ void OrderChangeHandler::handle(SimSession& session, const SimRequest& request) 
     if (revivable) next.status = kOrderWaiting;
     // The lot rule applies to what is still to be filled as much as to the whole.
     if (const uint16_t error = OrderRules::check(server, next, current->working() ? &*current : nullptr)) {
-        answer(session, request, error);
+        BrokerRecords::answerOrderAction(session, request, error);
         return;
     }
     if (!books.updateOrder(next)) {
-        answer(session, request, kErrorBadOrder);
+        BrokerRecords::answerOrderAction(session, request, kErrorBadOrder);
         return;
     }
-    answer(session, request, 0);
+    BrokerRecords::answerOrderAction(session, request, 0);
     const std::vector<BrokerTrade> trades = OrderMatcher::matchNow(server, next);
     BrokerRecords::publish(server, next.userId, {next}, trades);
 }

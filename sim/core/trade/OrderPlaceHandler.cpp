@@ -14,20 +14,9 @@
 
 namespace sim::trade {
 
-namespace {
-
-void refuse(SimSession& session, const SimRequest& request, uint16_t errorCode) {
-    simLog("%s: order refused with error %u", qPrintable(session.peer()), errorCode);
-    SimBody body(16);
-    body.w().write_u8(255).write_u64(0).write_u16(errorCode);
-    session.reply(request, body.take());
-}
-
-} // namespace
-
 void OrderPlaceHandler::handle(SimSession& session, const SimRequest& request) {
     if (!session.tradingUnlocked()) {
-        refuse(session, request, kErrorTradingPasswordNeeded);
+        BrokerRecords::refuseOrder(session, request, kErrorTradingPasswordNeeded);
         return;
     }
     util_byteios r = request.reader();
@@ -38,7 +27,7 @@ void OrderPlaceHandler::handle(SimSession& session, const SimRequest& request) {
     uint32_t price = 0;
     r.read_u8(sell).read_u8(type).read_str8(code).read_u64(quantity).read_u32(price);
     if (!r.ok) {
-        refuse(session, request, kErrorBadOrder);
+        BrokerRecords::refuseOrder(session, request, kErrorBadOrder);
         return;
     }
     BrokerOrder order;
@@ -52,12 +41,12 @@ void OrderPlaceHandler::handle(SimSession& session, const SimRequest& request) {
     order.day = sim::market::hktDay(order.created);
     SimServer& server = session.server();
     if (const uint16_t error = OrderRules::check(server, order)) {
-        refuse(session, request, error);
+        BrokerRecords::refuseOrder(session, request, error);
         return;
     }
     BrokerStore books(server.store());
     if (!books.insertOrder(order)) {
-        refuse(session, request, kErrorBadOrder);
+        BrokerRecords::refuseOrder(session, request, kErrorBadOrder);
         return;
     }
     simLog("%s: order %llu placed: %s %llu %s at %u", qPrintable(session.peer()),

@@ -15,13 +15,6 @@ namespace sim::trade {
 
 namespace {
 
-void answer(SimSession& session, const SimRequest& request, uint16_t errorCode) {
-    if (errorCode) simLog("%s: order setting refused with error %u", qPrintable(session.peer()), errorCode);
-    SimBody body(24);
-    body.w().write_u8(errorCode ? 255 : 0).write_u64(0).write_u64(0).write_u16(errorCode);
-    session.reply(request, body.take());
-}
-
 // Applies an action to an order; false when it does not fit the order's state.
 bool apply(BrokerOrder& order, uint8_t action) {
     switch (action) {
@@ -50,7 +43,7 @@ bool apply(BrokerOrder& order, uint8_t action) {
 
 void OrderSettingHandler::handle(SimSession& session, const SimRequest& request) {
     if (!session.tradingUnlocked()) {
-        answer(session, request, kErrorTradingPasswordNeeded);
+        BrokerRecords::answerOrderAction(session, request, kErrorTradingPasswordNeeded);
         return;
     }
     util_byteios r = request.reader();
@@ -59,7 +52,7 @@ void OrderSettingHandler::handle(SimSession& session, const SimRequest& request)
     uint8_t action = 0, all = 0;
     r.read_u64(orderId).read_u8(action).read_u8(all);
     if (!r.ok || action > kDelete) {
-        answer(session, request, kErrorBadOrder);
+        BrokerRecords::answerOrderAction(session, request, kErrorBadOrder);
         return;
     }
     SimServer& server = session.server();
@@ -77,10 +70,10 @@ void OrderSettingHandler::handle(SimSession& session, const SimRequest& request)
         if (books.updateOrder(order)) changed.push_back(order);
     }
     if (!all && changed.empty()) {
-        answer(session, request, kErrorNoSuchOrder);
+        BrokerRecords::answerOrderAction(session, request, kErrorNoSuchOrder);
         return;
     }
-    answer(session, request, 0);
+    BrokerRecords::answerOrderAction(session, request, 0);
     std::vector<BrokerTrade> trades;
     if (action == kActivate)
         for (BrokerOrder& order : changed)

@@ -5,6 +5,7 @@
 #include "core/SimServer.h"
 #include "core/SimSession.h"
 #include "core/market/MarketFeed.h"
+#include "core/trade/BrokerRecords.h"
 #include "core/trade/ErrorTable.h"
 #include "core/trade/TriggerWatcher.h"
 
@@ -13,22 +14,6 @@
 namespace sim::trade {
 
 namespace {
-
-void answer(SimSession& session, const SimRequest& request, uint16_t errorCode) {
-    if (errorCode)
-        simLog("%s: conditional order request %u refused with error %u", qPrintable(session.peer()),
-               request.command(), errorCode);
-    SimBody body(24);
-    body.w().write_u8(errorCode ? 255 : 0).write_u64(0).write_u64(0).write_u16(errorCode);
-    session.reply(request, body.take());
-}
-
-void refusePlacing(SimSession& session, const SimRequest& request, uint16_t errorCode) {
-    simLog("%s: conditional order refused with error %u", qPrintable(session.peer()), errorCode);
-    SimBody body(16);
-    body.w().write_u8(255).write_u64(0).write_u16(errorCode);
-    session.reply(request, body.take());
-}
 
 // Lot, price steps and expiry; money and shares are checked when it fires.
 uint16_t check(SimServer& server, const TriggerOrder& t) {
@@ -66,7 +51,7 @@ void TriggerOrderHandler::list(SimSession& session, const SimRequest& request) {
 
 void TriggerOrderHandler::place(SimSession& session, const SimRequest& request) {
     if (!session.tradingUnlocked()) {
-        refusePlacing(session, request, kErrorTradingPasswordNeeded);
+        BrokerRecords::refuseOrder(session, request, kErrorTradingPasswordNeeded);
         return;
     }
     util_byteios r = request.reader();
@@ -83,7 +68,7 @@ void TriggerOrderHandler::place(SimSession& session, const SimRequest& request) 
         .read_str8(code);
     r.read_u64(t.quantity).read_u32(t.price);
     if (!r.ok) {
-        refusePlacing(session, request, kErrorBadOrder);
+        BrokerRecords::refuseOrder(session, request, kErrorBadOrder);
         return;
     }
     t.userId = session.userId();
@@ -95,11 +80,11 @@ void TriggerOrderHandler::place(SimSession& session, const SimRequest& request) 
     SimServer& server = session.server();
     TriggerStore store(server.store());
     if (const uint16_t error = check(server, t)) {
-        refusePlacing(session, request, error);
+        BrokerRecords::refuseOrder(session, request, error);
         return;
     }
     if (!store.insert(t)) {
-        refusePlacing(session, request, kErrorBadOrder);
+        BrokerRecords::refuseOrder(session, request, kErrorBadOrder);
         return;
     }
     SimBody body(200);
@@ -111,7 +96,7 @@ void TriggerOrderHandler::place(SimSession& session, const SimRequest& request) 
 
 void TriggerOrderHandler::change(SimSession& session, const SimRequest& request) {
     if (!session.tradingUnlocked()) {
-        answer(session, request, kErrorTradingPasswordNeeded);
+        BrokerRecords::answerOrderAction(session, request, kErrorTradingPasswordNeeded);
         return;
     }
     util_byteios r = request.reader();
@@ -126,14 +111,14 @@ void TriggerOrderHandler::change(SimSession& session, const SimRequest& request)
         .read_u64(quantity)
         .read_u32(price);
     if (!r.ok) {
-        answer(session, request, kErrorBadOrder);
+        BrokerRecords::answerOrderAction(session, request, kErrorBadOrder);
         return;
     }
     SimServer& server = session.server();
     TriggerStore store(server.store());
     std::optional<TriggerOrder> t = store.find(session.userId(), id);
     if (!t || t->state != kTriggerWaiting) {
-        answer(session, request, t ? kErrorOrderNotChangeable : kErrorNoSuchOrder);
+        BrokerRecords::answerOrderAction(session, request, t ? kErrorOrderNotChangeable : kErrorNoSuchOrder);
         return;
     }
     t->notBigger = notBigger == 1;
@@ -143,20 +128,20 @@ void TriggerOrderHandler::change(SimSession& session, const SimRequest& request)
     t->price = price;
     t->errorCode = 0;
     if (const uint16_t error = check(server, *t)) {
-        answer(session, request, error);
+        BrokerRecords::answerOrderAction(session, request, error);
         return;
     }
     if (!store.update(*t)) {
-        answer(session, request, kErrorBadOrder);
+        BrokerRecords::answerOrderAction(session, request, kErrorBadOrder);
         return;
     }
-    answer(session, request, 0);
+    BrokerRecords::answerOrderAction(session, request, 0);
     TriggerWatcher::publish(server, t->userId, {*t});
 }
 
 void TriggerOrderHandler::setting(SimSession& session, const SimRequest& request) {
     if (!session.tradingUnlocked()) {
-        answer(session, request, kErrorTradingPasswordNeeded);
+        BrokerRecords::answerOrderAction(session, request, kErrorTradingPasswordNeeded);
         return;
     }
     util_byteios r = request.reader();
@@ -165,7 +150,7 @@ void TriggerOrderHandler::setting(SimSession& session, const SimRequest& request
     uint8_t action = 0, all = 0;
     r.read_u64(id).read_u8(action).read_u8(all);
     if (!r.ok || action > 3) {
-        answer(session, request, kErrorBadOrder);
+        BrokerRecords::answerOrderAction(session, request, kErrorBadOrder);
         return;
     }
     SimServer& server = session.server();
@@ -188,10 +173,10 @@ void TriggerOrderHandler::setting(SimSession& session, const SimRequest& request
         if (fits && store.update(t)) changed.push_back(t);
     }
     if (!all && changed.empty()) {
-        answer(session, request, kErrorNoSuchOrder);
+        BrokerRecords::answerOrderAction(session, request, kErrorNoSuchOrder);
         return;
     }
-    answer(session, request, 0);
+    BrokerRecords::answerOrderAction(session, request, 0);
     TriggerWatcher::publish(server, session.userId(), changed);
 }
 
