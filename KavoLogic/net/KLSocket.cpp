@@ -74,7 +74,13 @@ std::unique_ptr<kv_packer> KLSocket::secDataPackerWithCommand(uint16_t command) 
 }
 
 uint32_t KLSocket::writePacker(kv_packer* packer) {
-    if (!packer || !packer->writer.ok) return 0;
+    if (!packer) return 0;
+    if (!packer->writer.ok) {
+        // Too large for one packet: never sent, so say so rather than lose the request silently.
+        KLLogError("Request %u does not fit in a packet and was not sent",
+                   unsigned(packer->send_head.command));
+        return 0;
+    }
     QByteArray out(int(kv_packer_buffer_size), Qt::Uninitialized);
     const int len = packer->enc_end(reinterpret_cast<uint8_t*>(out.data()), kv_packer_buffer_size);
     if (len <= 0) return 0;

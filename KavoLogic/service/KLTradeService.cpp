@@ -138,6 +138,26 @@ void KLTradeService::orderSettingOrderOrAll(const KLOrderRef& order, int actionT
     queue_->async([this, order, actionType] { sessionSocket_->orderSettingOrderOrAll(order, actionType); });
 }
 
+void KLTradeService::watchListUploadWitchAction(int action, const QStringList& codes) {
+    queue_->async([this, action, codes] { sessionSocket_->watchListUploadWitchAction(action, codes); });
+}
+
+void KLTradeService::historyType(int kind, std::optional<KLDateComponents> components, uint32_t page) {
+    queue_->async([=, this] { sessionSocket_->historyType(kind, components, page); });
+}
+
+void KLTradeService::balanceSummaryFrom(uint64_t from, uint64_t to) {
+    queue_->async([=, this] { sessionSocket_->balanceSummaryFrom(from, to); });
+}
+
+void KLTradeService::balanceMonth(uint64_t time) {
+    queue_->async([=, this] { sessionSocket_->balanceMonth(time); });
+}
+
+void KLTradeService::balanceDay(uint64_t time) {
+    queue_->async([=, this] { sessionSocket_->balanceDay(time); });
+}
+
 QList<KLSocket*> KLTradeService::connections() const {
     QList<KLSocket*> all = {sessionSocket_, mktSocket_};
     if (infoSocket_) all.append(infoSocket_);

@@ -8,6 +8,7 @@
 // Files: KLTradeService.cpp (life cycle, session, forwarders, socket events), KLReadPath.cpp (framing
 // and routing), KLPushDecoder.cpp, KLWebLink.cpp, KLUsageLog.cpp.
 
+#include "model/KLDateComponents.h"
 #include "model/KLOrder.h"
 #include "net/AsyncSocket.h"
 
@@ -18,6 +19,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class KLDeviceInfo;
 class KLMarketSocket;
@@ -53,6 +55,11 @@ public:
     void orderPassowrd(const QString& password);
     void orderMake(const KLOrderRef& order);
     void orderSettingOrderOrAll(const KLOrderRef& order, int actionType);
+    void watchListUploadWitchAction(int action, const QStringList& codes);
+    void historyType(int kind, std::optional<KLDateComponents> components, uint32_t page);
+    void balanceSummaryFrom(uint64_t from, uint64_t to);
+    void balanceMonth(uint64_t time);
+    void balanceDay(uint64_t time);
 
     // Live prices, forwarded to the market connection. An observer is any address that identifies
     // it; it unsubscribes before it goes away.

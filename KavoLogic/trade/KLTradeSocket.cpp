@@ -31,6 +31,7 @@ KLTradeSocket::KLTradeSocket(AsyncSocketDelegate* delegate, KLQueue* delegateQue
 }
 
 void KLTradeSocket::onStockListFinishDownload() {
+    watchListDownload();
     tradeList(0);
     orderList(0);
     triggerOrderList(0);
@@ -90,6 +91,14 @@ void KLTradeSocket::decode(kv_packer* packer) {
         {2231, &KLTradeSocket::triggerOrderListDecode},
         {2232, &KLTradeSocket::triggerOrderInfoDecode},
         {2251, &KLTradeSocket::errorMessageDecode},
+        {4021, &KLTradeSocket::orderHistoryDecode},
+        {4022, &KLTradeSocket::tradeHistoryDecode},
+        {4041, &KLTradeSocket::balanceSummaryDecode},
+        {4042, &KLTradeSocket::balanceMonthDecode},
+        {4043, &KLTradeSocket::balanceDayDecode},
+        {4301, &KLTradeSocket::watchListDownloadDecode},
+        {4302, &KLTradeSocket::watchListUploadDecode},
+        {4303, &KLTradeSocket::watchListPushDecode},
     };
     const auto handler = table.find(packer->recv_head.command);
     if (handler != table.end()) (this->*handler->second)(packer);

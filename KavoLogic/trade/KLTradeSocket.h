@@ -1,12 +1,15 @@
 #pragma once
 // The trade-server connection: the session (login, keep-alive, key update, logout, tips, order
-// error pushes, the server's error table), password changes and numbered settings, and the
-// command → decoder table for every reply and push the trade server sends.
+// error pushes, the server's error table), password changes and numbered settings, the account's
+// lists and orders, the watchlist, history and balance queries, and the command → decoder table
+// for every reply and push the trade server sends.
 //
 // Each concern lives in its own file: KLTradeSocket.cpp (identity and dispatch), KLTradeSession.cpp,
 // KLTradeSettings.cpp, KLTradeAccount.cpp, KLTradeOrders.cpp, KLTradeTrades.cpp,
-// KLTradeTriggers.cpp, KLTradeOrderActions.cpp.
+// KLTradeTriggers.cpp, KLTradeOrderActions.cpp, KLTradeWatchList.cpp, KLTradeHistory.cpp,
+// KLTradeBalance.cpp.
 
+#include "model/KLDateComponents.h"
 #include "model/KLOrder.h"
 #include "model/KLTrade.h"
 #include "net/KLSocket.h"
@@ -14,6 +17,7 @@
 
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -54,8 +58,18 @@ public:
     void orderMake(const KLOrderRef& order);
     void orderEdit(const KLOrderRef& order);
     void orderSettingOrderOrAll(const KLOrderRef& order, int actionType);
-    // After a stock-list load: today's lists, decoded against the new list.
+    // After a stock-list load: the watchlist and today's lists, decoded against the new list.
     void onStockListFinishDownload();
+
+    // Watchlist: action 0 adds the codes, 1 removes them, 2 sends the whole list in order.
+    void watchListDownload();
+    void watchListUploadWitchAction(int action, const QStringList& codes);
+
+    // History and balance queries; kind 0 asks for orders, any other for trades.
+    void historyType(int kind, const std::optional<KLDateComponents>& components, uint32_t page);
+    void balanceSummaryFrom(uint64_t from, uint64_t to);
+    void balanceMonth(uint64_t time);
+    void balanceDay(uint64_t time);
 
     QString loginName() const { return login_; }
     QString password() const { return password_; }
@@ -84,6 +98,14 @@ public:
     void orderMakeDecode(kv_packer* packer);
     void orderEditDecode(kv_packer* packer);
     void orderSettingDecode(kv_packer* packer);
+    void watchListDownloadDecode(kv_packer* packer);
+    void watchListUploadDecode(kv_packer* packer);
+    void watchListPushDecode(kv_packer* packer);
+    void orderHistoryDecode(kv_packer* packer);
+    void tradeHistoryDecode(kv_packer* packer);
+    void balanceSummaryDecode(kv_packer* packer);
+    void balanceMonthDecode(kv_packer* packer);
+    void balanceDayDecode(kv_packer* packer);
 
 private:
     void settingsListDecode(util_byteios& reader);

@@ -18,7 +18,8 @@ SimConfig marketConfig() {
 
 TEST_F(TradeE2E, LoginFetchesTheStockListAndPricesReachTheWatchlist) {
     startSim(marketConfig());
-    KLNotificationRecorder market({kKLNotifyStockListFinishDownload, kKLNotifyMktTradingResponsed});
+    KLNotificationRecorder market(
+        {kKLNotifyStockListFinishDownload, kKLNotifyMktTradingResponsed, kKLNotifyFavStocksDownloaded});
     ASSERT_EQ(login(), 0);
     ASSERT_TRUE(market.waitFor(kKLNotifyStockListFinishDownload));
     const KLStockListRef list = KLDataCenter::defaultCenter()->stockList();
@@ -27,9 +28,12 @@ TEST_F(TradeE2E, LoginFetchesTheStockListAndPricesReachTheWatchlist) {
     EXPECT_GT(list->stocks.value(QStringLiteral("00700"))->unit(), 0u);
     EXPECT_FALSE(list->spreads.isEmpty());
 
-    KLSymbolRef tencent = KLSymbol::initWithCode(QStringLiteral("00700"));
+    // The demo watchlist, downloaded after the stock list, holds 00700.
+    ASSERT_TRUE(market.waitFor(kKLNotifyFavStocksDownloaded));
+    KLSymbolRef tencent;
+    for (const KLSymbolRef& s : KLDataCenter::defaultCenter()->user()->favStocks())
+        if (s->code() == QStringLiteral("00700")) tencent = s;
     ASSERT_TRUE(tencent);
-    KLDataCenter::defaultCenter()->user()->setFavStocks({tencent});
 
     int priceObserver = 0, bookObserver = 0;
     service->mktSubscribeStocks({QStringLiteral("00700")}, false, &priceObserver);
