@@ -319,8 +319,12 @@ TEST_F(SimQuote, CandlesHaveASeededPastThatEndsInToday) {
     const Candles months = candles(5, 4, now - 535680000);
     ASSERT_EQ(months.result, 0);
     ASSERT_GT(months.candles.size(), 100u); // ten years of past
-    for (const Candle& m : months.candles)
+    for (const Candle& m : months.candles) {
         EXPECT_EQ(hongKongDate(m.time).day(), 1);
+        // The past wanders around the stock's usual price; it never runs off to the price limits.
+        EXPECT_GT(m.low, price->current / 10) << hongKongDate(m.time).toString().toStdString();
+        EXPECT_LT(m.high, price->current * 10) << hongKongDate(m.time).toString().toStdString();
+    }
     EXPECT_EQ(candles(5, 5, 0).result, 1);
     EXPECT_EQ(candles(99998, 2, 0).result, 1);
 

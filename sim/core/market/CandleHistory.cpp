@@ -28,10 +28,12 @@ std::vector<Candle> synthesizeDailyHistory(const SpreadTable& table, uint32_t la
     uint32_t close = snapToTick(table, lastClose);
     const double typical = std::max<double>(typicalPrice, kMinPrice);
     // Built backwards from the known last close: each day's return says where the day before closed.
+    // Going back, a close above the typical price makes the day's return larger, so the day before
+    // closed nearer to the typical price and the past stays within sensible bounds.
     for (size_t j = out.size(); j-- > 0;) {
         while (!isWeekday(day))
             --day;
-        const double r = dayReturn(rng) - 0.02 * std::log(close / typical);
+        const double r = dayReturn(rng) + 0.02 * std::log(close / typical);
         const uint32_t previousClose = snapped(table, close / (1.0 + r));
         const uint32_t open = snapped(table, previousClose * (1.0 + gap(rng)));
         Candle& c = out[j];
