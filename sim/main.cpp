@@ -1,6 +1,7 @@
 // kavo-sim: the simulated broker as a program.
 //   kavo-sim [--listen 127.0.0.1:9527] [--db FILE] [--account LOGIN:PASSWORD:TRADINGPASSWORD]...
 //            [--instruments N] [--always-open | --timetable] [--push-interval MS] [--seed N]
+//            [--history-days N]
 // Runs until SIGINT or SIGTERM.
 
 #include "core/SimServer.h"
@@ -110,8 +111,14 @@ int main(int argc, char** argv) {
     const QCommandLineOption seed(QStringLiteral("seed"),
                                   QStringLiteral("Seed of the simulated market (default 1)."),
                                   QStringLiteral("N"));
+    const QCommandLineOption historyDays(
+        QStringLiteral("history-days"),
+        QStringLiteral("Days of seeded past orders, trades and balances for the demo account of a new "
+                       "database (default 365, 0 for none)."),
+        QStringLiteral("N"));
     parser.addOptions({listen, db, account, allowRemote, keepAlive, keyUpdate, errorVersion, busy, upgrade,
-                       redirect, webLink, instruments, alwaysOpen, timetable, pushInterval, seed});
+                       redirect, webLink, instruments, alwaysOpen, timetable, pushInterval, seed,
+                       historyDays});
     parser.process(app);
 
     SimConfig config;
@@ -153,6 +160,8 @@ int main(int argc, char** argv) {
     if (!ok || config.pushIntervalMs <= 0) return fail(QStringLiteral("--push-interval needs milliseconds"));
     if (parser.isSet(seed)) config.seed = parser.value(seed).toULongLong(&ok);
     if (!ok) return fail(QStringLiteral("--seed needs a number"));
+    if (parser.isSet(historyDays)) config.historyDays = parser.value(historyDays).toInt(&ok);
+    if (!ok || config.historyDays < 0) return fail(QStringLiteral("--history-days needs a count of days"));
 
     if (!quitOnSignals(app)) return fail(QStringLiteral("cannot install the signal handlers"));
     SimServer server(config);

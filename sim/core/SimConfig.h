@@ -84,4 +84,11 @@ struct SimConfig {
     uint64_t seed = 1;
     // Non-zero: market logins are answered "refused" (3) with this reason.
     uint16_t marketLoginRefusal = 0;
+
+    // History. The demo account gets a seeded past of orders, trades and daily balances over the
+    // weekdays of this many days before today (0: none); only a database without any balance
+    // history is seeded, so a database file is seeded once.
+    int historyDays = 365;
+    // Records per page of the order and trade history.
+    uint32_t historyPageSize = 50;
 };

@@ -4,11 +4,15 @@
 #include "core/SimRandom.h"
 #include "core/SimSession.h"
 #include "core/market/MarketFeed.h"
+#include "core/trade/BalanceStore.h"
 #include "core/trade/BrokerStore.h"
+#include "core/trade/HistorySeeder.h"
 #include "core/trade/PushBuilder.h"
 #include "core/trade/TipsHandler.h"
 #include "core/trade/TriggerStore.h"
+#include "core/trade/WatchListStore.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -17,6 +21,28 @@
 #include <algorithm>
 
 using sim::trade::PushBuilder;
+
+namespace {
+
+// The demo account's past, priced from the market's daily candles; a failure is logged and the
+// server runs without it.
+void seedDemoHistory(SimServer& server) {
+    const std::optional<SimAccount> demo = server.store().findAccount(server.config().demo.accountNumber);
+    if (!demo) return;
+    QElapsedTimer timer;
+    timer.start();
+    sim::trade::HistorySeedFigures figures;
+    if (!sim::trade::HistorySeeder::seed(server, demo->userId, server.config().historyDays,
+                                         server.config().seed, &figures))
+        simLog("cannot seed the demo account's history");
+    else if (figures.snapshots > 0)
+        simLog("seeded the demo account's history: %d weekdays, %d orders, %d trades, %d cash movements in "
+               "%lld ms",
+               figures.snapshots, figures.orders, figures.trades, figures.movements,
+               static_cast<long long>(timer.elapsed()));
+}
+
+} // namespace
 
 SimServer::SimServer(SimConfig config, QObject* parent) : QObject(parent), config_(std::move(config)) {
     if (config_.listenAddress.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
@@ -78,9 +104,17 @@ void SimServer::stop() {
 // The demo account trades on margin from the start, with holdings to sell.
 bool SimServer::openDemoBooks() {
     sim::trade::BrokerStore books(*store_);
-    if (!books.createSchema() || !sim::trade::TriggerStore(*store_).createSchema()) return false;
+    sim::trade::WatchListStore watchList(*store_);
+    if (!books.createSchema() || !sim::trade::TriggerStore(*store_).createSchema() ||
+        !watchList.createSchema())
+        return false;
     const std::optional<SimAccount> demo = store_->findAccount(config_.demo.accountNumber);
     if (!demo) return false;
+    // Stocks of the embedded list, so every entry has a name.
+    const std::vector<QString> watched = {
+        QStringLiteral("00700"), QStringLiteral("00005"), QStringLiteral("00941"), QStringLiteral("01299"),
+        QStringLiteral("02800"), QStringLiteral("00388"), QStringLiteral("03690"), QStringLiteral("09988")};
+    if (!watchList.seed(demo->userId, watched)) return false;
     sim::trade::BrokerOpening opening;
     opening.accountType = 1;
     opening.cash = 1000000000; // HK$1 000 000
@@ -125,6 +159,12 @@ bool SimServer::startHere() {
     }
 
     market_ = std::make_unique<sim::market::MarketFeed>(*this);
+    if (!sim::trade::BalanceStore(*store_).createSchema()) {
+        market_.reset();
+        store_.reset();
+        return false;
+    }
+    seedDemoHistory(*this);
 
     listener_ = new QTcpServer(this);
     connect(listener_, &QTcpServer::newConnection, this, &SimServer::onNewConnection);

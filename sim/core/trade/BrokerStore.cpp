@@ -63,6 +63,28 @@ BrokerPosition positionFrom(const QSqlQuery& q) {
     return p;
 }
 
+// A statement prepared once and run many times, for bulk inserts.
+bool prepared(QSqlQuery& query, const QString& sql) {
+    if (query.prepare(sql)) return true;
+    simLog("broker database: cannot prepare (%s)", qPrintable(query.lastError().text()));
+    return false;
+}
+
+bool execBound(QSqlQuery& query, const QVariantList& values) {
+    for (qsizetype i = 0; i < values.size(); ++i)
+        query.bindValue(int(i), values[i]);
+    if (query.exec()) return true;
+    simLog("broker database: query failed (%s)", qPrintable(query.lastError().text()));
+    return false;
+}
+
+std::vector<int64_t> daysOf(QSqlQuery& q) {
+    std::vector<int64_t> out;
+    while (q.next())
+        out.push_back(q.value(0).toLongLong());
+    return out;
+}
+
 } // namespace
 
 bool BrokerStore::createSchema() {
@@ -285,13 +307,43 @@ bool BrokerStore::updateOrder(const BrokerOrder& o) {
 }
 
 std::vector<BrokerTrade> BrokerStore::trades(uint64_t userId, int64_t day) const {
+    return tradesBetween(userId, day, day);
+}
+
+std::vector<BrokerOrder> BrokerStore::historyOrders(uint64_t userId, int64_t firstDay,
+                                                    int64_t lastDay) const {
+    std::vector<BrokerOrder> out;
+    QSqlQuery q(QSqlDatabase::database(connection_, false));
+    if (!run(q,
+             QStringLiteral("SELECT %1 FROM orders WHERE user_id = ? AND day BETWEEN ? AND ? AND status <> ?"
+                            " ORDER BY order_id")
+                 .arg(QLatin1String(kOrderColumns)),
+             {big(userId), big(firstDay), big(lastDay), int(kOrderDeleted)}))
+        return out;
+    while (q.next())
+        out.push_back(orderFrom(q));
+    return out;
+}
+
+std::vector<int64_t> BrokerStore::historyOrderDays(uint64_t userId, int64_t firstDay, int64_t lastDay) const {
+    QSqlQuery q(QSqlDatabase::database(connection_, false));
+    if (!run(q,
+             QStringLiteral("SELECT DISTINCT day FROM orders WHERE user_id = ? AND day BETWEEN ? AND ?"
+                            " AND status <> ? ORDER BY day"),
+             {big(userId), big(firstDay), big(lastDay), int(kOrderDeleted)}))
+        return {};
+    return daysOf(q);
+}
+
+std::vector<BrokerTrade> BrokerStore::tradesBetween(uint64_t userId, int64_t firstDay,
+                                                    int64_t lastDay) const {
     std::vector<BrokerTrade> out;
     QSqlQuery q(QSqlDatabase::database(connection_, false));
     if (!run(q,
              QStringLiteral(
                  "SELECT trade_id, order_id, is_sell, code, price, quantity, created, day FROM trades"
-                 " WHERE user_id = ? AND day = ? ORDER BY trade_id"),
-             {big(userId), big(day)}))
+                 " WHERE user_id = ? AND day BETWEEN ? AND ? ORDER BY trade_id"),
+             {big(userId), big(firstDay), big(lastDay)}))
         return out;
     while (q.next()) {
         BrokerTrade t;
@@ -307,6 +359,46 @@ std::vector<BrokerTrade> BrokerStore::trades(uint64_t userId, int64_t day) const
         out.push_back(t);
     }
     return out;
+}
+
+std::vector<int64_t> BrokerStore::tradeDays(uint64_t userId, int64_t firstDay, int64_t lastDay) const {
+    QSqlQuery q(QSqlDatabase::database(connection_, false));
+    if (!run(q,
+             QStringLiteral(
+                 "SELECT DISTINCT day FROM trades WHERE user_id = ? AND day BETWEEN ? AND ? ORDER BY day"),
+             {big(userId), big(firstDay), big(lastDay)}))
+        return {};
+    return daysOf(q);
+}
+
+bool BrokerStore::insertPast(std::vector<BrokerPastOrder>& past) {
+    QSqlDatabase db = QSqlDatabase::database(connection_, false);
+    QSqlQuery orderQuery(db), tradeQuery(db);
+    // Prepared once: a year of history is a few thousand rows.
+    if (!prepared(
+            orderQuery,
+            QStringLiteral("INSERT INTO orders (user_id, is_sell, order_type, code, price, quantity, filled,"
+                           " enabled, status, created, day, error_code)"
+                           " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")) ||
+        !prepared(tradeQuery, QStringLiteral("INSERT INTO trades (order_id, user_id, is_sell, code, price,"
+                                             " quantity, created, day) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")))
+        return false;
+    for (BrokerPastOrder& p : past) {
+        BrokerOrder& o = p.order;
+        if (!execBound(orderQuery,
+                       {big(o.userId), int(o.isSell), o.orderType, o.code, o.price, big(o.quantity),
+                        big(o.filled), int(o.enabled), o.status, big(o.created), big(o.day), o.errorCode}))
+            return false;
+        o.orderId = uint64_t(orderQuery.lastInsertId().toLongLong());
+        for (BrokerTrade& t : p.trades) {
+            t.orderId = o.orderId;
+            if (!execBound(tradeQuery, {big(t.orderId), big(t.userId), int(t.isSell), t.code, t.price,
+                                        big(t.quantity), big(t.created), big(t.day)}))
+                return false;
+            t.tradeId = uint64_t(tradeQuery.lastInsertId().toLongLong());
+        }
+    }
+    return true;
 }
 
 int64_t BrokerStore::frozenCash(uint64_t userId) const {

@@ -1,9 +1,9 @@
 #pragma once
 // The broker's books in the simulator's database: each account's cash figures, its positions, and
-// today's orders and trades. Money is in thousandths of a dollar, prices in thousandths. The cash
-// the client shows is openCash + todaySell + todayWithdraw - todayBuy; what working orders hold back
-// (buy value, sell shares) is derived from the orders, so it can never drift from them. Today's
-// figures start over at the first use on a new Hong Kong day.
+// its orders and trades, today's and past ones (a `day` column each). Money is in thousandths of a dollar,
+// prices in thousandths. The cash the client shows is openCash + todaySell + todayWithdraw - todayBuy; what
+// working orders hold back (buy value, sell shares) is derived from the orders, so it can never drift from
+// them. Today's figures start over at the first use on a new Hong Kong day.
 
 #include "core/SimStore.h"
 
@@ -82,6 +82,12 @@ struct BrokerTrade {
     int64_t day = 0;
 };
 
+// An order of the past with its trades.
+struct BrokerPastOrder {
+    BrokerOrder order;
+    std::vector<BrokerTrade> trades;
+};
+
 // How a fresh account starts.
 struct BrokerOpening {
     uint8_t accountType = 0;
@@ -114,6 +120,16 @@ public:
     bool updateOrder(const BrokerOrder& order);
 
     std::vector<BrokerTrade> trades(uint64_t userId, int64_t day) const;
+
+    // History over the days first..last: orders (deleted ones left out) and trades in the order they
+    // were made, and the days that hold any, ascending.
+    std::vector<BrokerOrder> historyOrders(uint64_t userId, int64_t firstDay, int64_t lastDay) const;
+    std::vector<int64_t> historyOrderDays(uint64_t userId, int64_t firstDay, int64_t lastDay) const;
+    std::vector<BrokerTrade> tradesBetween(uint64_t userId, int64_t firstDay, int64_t lastDay) const;
+    std::vector<int64_t> tradeDays(uint64_t userId, int64_t firstDay, int64_t lastDay) const;
+    // Stores orders of the past with their trades as they are, oldest first, and sets their IDs;
+    // positions and cash are left alone.
+    bool insertPast(std::vector<BrokerPastOrder>& orders);
 
     // Value held back by working buy orders, shares by working sell orders of a stock.
     int64_t frozenCash(uint64_t userId) const;

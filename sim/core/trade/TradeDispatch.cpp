@@ -1,6 +1,8 @@
 #include "core/trade/TradeDispatch.h"
 
 #include "core/trade/AccountHandler.h"
+#include "core/trade/BalanceHandler.h"
+#include "core/trade/HistoryHandler.h"
 #include "core/trade/KeepAliveHandler.h"
 #include "core/trade/KeyUpdateHandler.h"
 #include "core/trade/OrderChangeHandler.h"
@@ -13,6 +15,7 @@
 #include "core/trade/TipsHandler.h"
 #include "core/trade/TradeListHandler.h"
 #include "core/trade/TriggerOrderHandler.h"
+#include "core/trade/WatchListHandler.h"
 
 namespace sim::trade {
 
@@ -40,6 +43,13 @@ constexpr TradeCommand kCommands[] = {
     {2241, "conditional order placing", true, &TriggerOrderHandler::place},
     {2242, "conditional order change", true, &TriggerOrderHandler::change},
     {2243, "conditional order setting", true, &TriggerOrderHandler::setting},
+    {4021, "order history", true, &HistoryHandler::orders},
+    {4022, "trade history", true, &HistoryHandler::trades},
+    {4041, "balance summary", true, &BalanceHandler::summary},
+    {4042, "monthly statement", true, &BalanceHandler::month},
+    {4043, "daily statement", true, &BalanceHandler::day},
+    {4301, "watchlist download", true, &WatchListHandler::download},
+    {4302, "watchlist upload", true, &WatchListHandler::upload},
 };
 
 } // namespace
