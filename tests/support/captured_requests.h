@@ -5,11 +5,13 @@
 #include "net/AsyncSocket.h"
 #include "net/KLQueue.h"
 #include "protocol/kv_keys.h"
+#include "protocol/kv_packer.h"
 #include "protocol/srv_codec.h"
 
 #include <QByteArray>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -79,5 +81,18 @@ struct KLConnectionFixture {
     template <class F>
     void run(F f) {
         queue.sync([&] { f(*connection); });
+    }
+    // Hands the connection a received packet (command, header serial, opened body) on its queue,
+    // as the read path does.
+    void receive(uint16_t command, const std::vector<uint8_t>& body, uint32_t serial = 0) {
+        run([&](Connection& c) {
+            kv_packer packer;
+            packer.init(0, uint32_t(body.size() + 1));
+            if (!body.empty()) memcpy(packer.recv_buf, body.data(), body.size());
+            packer.reader.reset(packer.recv_buf, uint32_t(body.size()));
+            packer.recv_head.command = command;
+            packer.recv_head.serial = serial;
+            c.decode(&packer);
+        });
     }
 };

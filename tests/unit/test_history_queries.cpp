@@ -301,16 +301,7 @@ protected:
         f = std::make_unique<KLConnectionFixture<KLTradeSocket>>();
     }
 
-    void reply(uint16_t command, const KLWireBuilder& body) {
-        f->run([&](KLTradeSocket& c) {
-            kv_packer packer;
-            packer.init(0, uint32_t(body.size() + 1));
-            memcpy(packer.recv_buf, body.bytes.data(), body.size());
-            packer.reader.reset(packer.recv_buf, uint32_t(body.size()));
-            packer.recv_head.command = command;
-            c.decode(&packer);
-        });
-    }
+    void reply(uint16_t command, const KLWireBuilder& body) { f->receive(command, body.bytes); }
 
     KLUserRef user;
     std::unique_ptr<KLConnectionFixture<KLTradeSocket>> f;

@@ -28,15 +28,7 @@ protected:
 
     // Decodes one reply body with the given header serial on the connection's queue.
     void reply(uint16_t command, const std::vector<uint8_t>& body, uint32_t serial = 0) {
-        f->run([&](KLTradeSocket& c) {
-            kv_packer packer;
-            packer.init(0, uint32_t(body.size() + 1));
-            memcpy(packer.recv_buf, body.data(), body.size());
-            packer.reader.reset(packer.recv_buf, uint32_t(body.size()));
-            packer.recv_head.command = command;
-            packer.recv_head.serial = serial;
-            c.decode(&packer);
-        });
+        f->receive(command, body, serial);
     }
 
     KLUserRef user;

@@ -16,14 +16,7 @@ namespace {
 
 // Decodes one reply body on the connection's queue.
 void feed(KLConnectionFixture<KLQuotationSocket>& f, uint16_t command, const std::vector<uint8_t>& body) {
-    f.run([&](auto& c) {
-        kv_packer packer;
-        packer.init(0, uint32_t(body.size()));
-        memcpy(packer.recv_buf, body.data(), body.size());
-        packer.reader.reset(packer.recv_buf, uint32_t(body.size()));
-        packer.recv_head.command = command;
-        c.decode(&packer);
-    });
+    f.receive(command, body);
 }
 
 struct Candle {

@@ -12,31 +12,18 @@ namespace sim::trade {
 
 namespace {
 
-bool run(QSqlQuery& query, const QString& sql, const QVariantList& values = {}) {
-    return simSqlRun(query, sql, values, "balance database");
-}
+constexpr const char* kStore = "balance database";
 
-QVariant big(uint64_t v) {
-    return QVariant::fromValue(qint64(v));
-}
-
-QVariant big(int64_t v) {
-    return QVariant::fromValue(qint64(v));
-}
-
-// A statement prepared once and run many times, for bulk inserts.
 bool prepared(QSqlQuery& query, const QString& sql) {
-    if (query.prepare(sql)) return true;
-    simLog("balance database: cannot prepare (%s)", qPrintable(query.lastError().text()));
-    return false;
+    return simSqlPrepare(query, sql, kStore);
 }
 
 bool execBound(QSqlQuery& query, const QVariantList& values) {
-    for (qsizetype i = 0; i < values.size(); ++i)
-        query.bindValue(int(i), values[i]);
-    if (query.exec()) return true;
-    simLog("balance database: query failed (%s)", qPrintable(query.lastError().text()));
-    return false;
+    return simSqlExec(query, values, kStore);
+}
+
+bool run(QSqlQuery& query, const QString& sql, const QVariantList& values = {}) {
+    return simSqlRun(query, sql, values, "balance database");
 }
 
 BalanceDay dayFrom(const QSqlQuery& q) {
@@ -83,7 +70,8 @@ bool BalanceStore::createSchema() {
 
 bool BalanceStore::hasSnapshots(uint64_t userId) const {
     QSqlQuery q(QSqlDatabase::database(connection_, false));
-    return run(q, QStringLiteral("SELECT 1 FROM balance_days WHERE user_id = ? LIMIT 1"), {big(userId)}) &&
+    return run(q, QStringLiteral("SELECT 1 FROM balance_days WHERE user_id = ? LIMIT 1"),
+               {simSqlBig(userId)}) &&
            q.next();
 }
 
@@ -101,11 +89,13 @@ bool BalanceStore::saveDays(uint64_t userId, const std::vector<BalanceSnapshot>&
         return false;
     for (const BalanceSnapshot& s : snapshots) {
         const BalanceDay& d = s.balance;
-        if (!execBound(day, {big(userId), big(d.day), big(d.cash), big(d.positionValue), int(d.modified)}) ||
-            !execBound(clear, {big(userId), big(d.day)}))
+        if (!execBound(day, {simSqlBig(userId), simSqlBig(d.day), simSqlBig(d.cash),
+                             simSqlBig(d.positionValue), int(d.modified)}) ||
+            !execBound(clear, {simSqlBig(userId), simSqlBig(d.day)}))
             return false;
         for (const BalanceHolding& h : s.holdings)
-            if (!execBound(holding, {big(userId), big(d.day), h.code, big(h.quantity), big(h.value)}))
+            if (!execBound(holding, {simSqlBig(userId), simSqlBig(d.day), h.code, simSqlBig(h.quantity),
+                                     simSqlBig(h.value)}))
                 return false;
     }
     return true;
@@ -117,7 +107,7 @@ std::vector<BalanceDay> BalanceStore::days(uint64_t userId, int64_t firstDay, in
     if (!run(q,
              QStringLiteral("SELECT day, cash, position_value, modified FROM balance_days"
                             " WHERE user_id = ? AND day BETWEEN ? AND ? ORDER BY day"),
-             {big(userId), big(firstDay), big(lastDay)}))
+             {simSqlBig(userId), simSqlBig(firstDay), simSqlBig(lastDay)}))
         return out;
     while (q.next())
         out.push_back(dayFrom(q));
@@ -129,7 +119,7 @@ std::optional<BalanceDay> BalanceStore::dayAtOrBefore(uint64_t userId, int64_t d
     if (!run(q,
              QStringLiteral("SELECT day, cash, position_value, modified FROM balance_days"
                             " WHERE user_id = ? AND day <= ? ORDER BY day DESC LIMIT 1"),
-             {big(userId), big(day)}) ||
+             {simSqlBig(userId), simSqlBig(day)}) ||
         !q.next())
         return std::nullopt;
     return dayFrom(q);
@@ -141,7 +131,7 @@ std::vector<BalanceHolding> BalanceStore::holdings(uint64_t userId, int64_t day)
     if (!run(q,
              QStringLiteral("SELECT code, quantity, value FROM balance_positions"
                             " WHERE user_id = ? AND day = ? ORDER BY code"),
-             {big(userId), big(day)}))
+             {simSqlBig(userId), simSqlBig(day)}))
         return out;
     while (q.next())
         out.push_back({q.value(0).toString(), q.value(1).toLongLong(), q.value(2).toLongLong()});
@@ -153,7 +143,7 @@ bool BalanceStore::addMovement(uint64_t userId, CashMovement& m) {
     if (!run(q,
              QStringLiteral("INSERT INTO cash_movements (user_id, day, created, direction, amount)"
                             " VALUES (?, ?, ?, ?, ?)"),
-             {big(userId), big(m.day), big(m.created), m.direction, big(m.amount)}))
+             {simSqlBig(userId), simSqlBig(m.day), simSqlBig(m.created), m.direction, simSqlBig(m.amount)}))
         return false;
     m.movementId = uint64_t(q.lastInsertId().toLongLong());
     return true;
@@ -165,7 +155,7 @@ std::vector<CashMovement> BalanceStore::movements(uint64_t userId, int64_t day) 
     if (!run(q,
              QStringLiteral("SELECT movement_id, day, created, direction, amount FROM cash_movements"
                             " WHERE user_id = ? AND day = ? ORDER BY movement_id"),
-             {big(userId), big(day)}))
+             {simSqlBig(userId), simSqlBig(day)}))
         return out;
     while (q.next()) {
         CashMovement m;

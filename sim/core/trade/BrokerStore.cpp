@@ -14,16 +14,18 @@ namespace sim::trade {
 
 namespace {
 
+constexpr const char* kStore = "broker database";
+
+bool prepared(QSqlQuery& query, const QString& sql) {
+    return simSqlPrepare(query, sql, kStore);
+}
+
+bool execBound(QSqlQuery& query, const QVariantList& values) {
+    return simSqlExec(query, values, kStore);
+}
+
 bool run(QSqlQuery& query, const QString& sql, const QVariantList& values = {}) {
     return simSqlRun(query, sql, values, "broker database");
-}
-
-QVariant big(uint64_t v) {
-    return QVariant::fromValue(qint64(v));
-}
-
-QVariant big(int64_t v) {
-    return QVariant::fromValue(qint64(v));
 }
 
 const char* kOrderColumns = "order_id, user_id, is_sell, order_type, code, price, quantity, filled, enabled, "
@@ -61,21 +63,6 @@ BrokerPosition positionFrom(const QSqlQuery& q) {
     p.todaySellQuantity = q.value(6).toLongLong();
     p.todaySellValue = q.value(7).toLongLong();
     return p;
-}
-
-// A statement prepared once and run many times, for bulk inserts.
-bool prepared(QSqlQuery& query, const QString& sql) {
-    if (query.prepare(sql)) return true;
-    simLog("broker database: cannot prepare (%s)", qPrintable(query.lastError().text()));
-    return false;
-}
-
-bool execBound(QSqlQuery& query, const QVariantList& values) {
-    for (qsizetype i = 0; i < values.size(); ++i)
-        query.bindValue(int(i), values[i]);
-    if (query.exec()) return true;
-    simLog("broker database: query failed (%s)", qPrintable(query.lastError().text()));
-    return false;
 }
 
 std::vector<int64_t> daysOf(QSqlQuery& q) {
@@ -153,7 +140,7 @@ bool BrokerStore::createSchema() {
 bool BrokerStore::ensureAccount(uint64_t userId, const BrokerOpening& opening) {
     QSqlDatabase db = QSqlDatabase::database(connection_, false);
     QSqlQuery q(db);
-    if (!run(q, QStringLiteral("SELECT 1 FROM broker_accounts WHERE user_id = ?"), {big(userId)}))
+    if (!run(q, QStringLiteral("SELECT 1 FROM broker_accounts WHERE user_id = ?"), {simSqlBig(userId)}))
         return false;
     if (q.next()) return true;
     if (!db.transaction()) return false;
@@ -161,14 +148,14 @@ bool BrokerStore::ensureAccount(uint64_t userId, const BrokerOpening& opening) {
         run(q,
             QStringLiteral("INSERT INTO broker_accounts (user_id, account_type, credit_line, cash_factor,"
                            " position_factor, open_cash) VALUES (?, ?, ?, ?, ?, ?)"),
-            {big(userId), opening.accountType, big(opening.creditLine), opening.cashFactor,
-             opening.positionFactor, big(opening.cash)});
+            {simSqlBig(userId), opening.accountType, simSqlBig(opening.creditLine), opening.cashFactor,
+             opening.positionFactor, simSqlBig(opening.cash)});
     for (const BrokerPosition& p : opening.positions) {
         if (!ok) break;
         ok = run(
             q,
             QStringLiteral("INSERT INTO positions (user_id, code, quantity, total_cost) VALUES (?, ?, ?, ?)"),
-            {big(userId), p.code, big(p.quantity), big(p.totalCost)});
+            {simSqlBig(userId), p.code, simSqlBig(p.quantity), simSqlBig(p.totalCost)});
     }
     if (!ok || !db.commit()) {
         db.rollback();
@@ -187,7 +174,7 @@ std::optional<BrokerAccount> BrokerStore::account(uint64_t userId) {
              QStringLiteral(
                  "SELECT account_type, credit_line, cash_factor, position_factor, open_cash, today_buy,"
                  " today_sell, today_withdraw FROM broker_accounts WHERE user_id = ?"),
-             {big(userId)}) ||
+             {simSqlBig(userId)}) ||
         !q.next())
         return std::nullopt;
     BrokerAccount a;
@@ -210,16 +197,16 @@ bool BrokerStore::rollDay(uint64_t userId) {
              QStringLiteral(
                  "UPDATE broker_accounts SET open_cash = open_cash + today_sell + today_withdraw - today_buy,"
                  " today_buy = 0, today_sell = 0, today_withdraw = 0, day = ? WHERE user_id = ? AND day < ?"),
-             {big(today), big(userId), big(today)}))
+             {simSqlBig(today), simSqlBig(userId), simSqlBig(today)}))
         return false;
     if (q.numRowsAffected() == 0) return true;
     return run(q, QStringLiteral("DELETE FROM positions WHERE user_id = ? AND quantity = 0"),
-               {big(userId)}) &&
+               {simSqlBig(userId)}) &&
            run(q,
                QStringLiteral(
                    "UPDATE positions SET today_buy_qty = 0, today_buy_value = 0, today_sell_qty = 0,"
                    " today_sell_value = 0 WHERE user_id = ?"),
-               {big(userId)});
+               {simSqlBig(userId)});
 }
 
 std::vector<BrokerPosition> BrokerStore::positions(uint64_t userId) const {
@@ -228,7 +215,7 @@ std::vector<BrokerPosition> BrokerStore::positions(uint64_t userId) const {
     if (!run(q,
              QStringLiteral("SELECT %1 FROM positions WHERE user_id = ? ORDER BY code")
                  .arg(QLatin1String(kPositionColumns)),
-             {big(userId)}))
+             {simSqlBig(userId)}))
         return out;
     while (q.next())
         out.push_back(positionFrom(q));
@@ -240,7 +227,7 @@ std::optional<BrokerPosition> BrokerStore::position(uint64_t userId, const QStri
     if (!run(q,
              QStringLiteral("SELECT %1 FROM positions WHERE user_id = ? AND code = ?")
                  .arg(QLatin1String(kPositionColumns)),
-             {big(userId), code}) ||
+             {simSqlBig(userId), code}) ||
         !q.next())
         return std::nullopt;
     return positionFrom(q);
@@ -252,7 +239,7 @@ std::vector<BrokerOrder> BrokerStore::orders(uint64_t userId, int64_t day) const
     if (!run(q,
              QStringLiteral("SELECT %1 FROM orders WHERE user_id = ? AND day = ? ORDER BY order_id")
                  .arg(QLatin1String(kOrderColumns)),
-             {big(userId), big(day)}))
+             {simSqlBig(userId), simSqlBig(day)}))
         return out;
     while (q.next())
         out.push_back(orderFrom(q));
@@ -276,7 +263,7 @@ std::optional<BrokerOrder> BrokerStore::order(uint64_t userId, uint64_t orderId)
     if (!run(q,
              QStringLiteral("SELECT %1 FROM orders WHERE user_id = ? AND order_id = ?")
                  .arg(QLatin1String(kOrderColumns)),
-             {big(userId), big(orderId)}) ||
+             {simSqlBig(userId), simSqlBig(orderId)}) ||
         !q.next())
         return std::nullopt;
     return orderFrom(q);
@@ -288,8 +275,9 @@ bool BrokerStore::insertOrder(BrokerOrder& o) {
              QStringLiteral(
                  "INSERT INTO orders (user_id, is_sell, order_type, code, price, quantity, filled,"
                  " enabled, status, created, day, error_code) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-             {big(o.userId), int(o.isSell), o.orderType, o.code, o.price, big(o.quantity), big(o.filled),
-              int(o.enabled), o.status, big(o.created), big(o.day), o.errorCode}))
+             {simSqlBig(o.userId), int(o.isSell), o.orderType, o.code, o.price, simSqlBig(o.quantity),
+              simSqlBig(o.filled), int(o.enabled), o.status, simSqlBig(o.created), simSqlBig(o.day),
+              o.errorCode}))
         return false;
     o.orderId = uint64_t(q.lastInsertId().toLongLong());
     return true;
@@ -301,8 +289,8 @@ bool BrokerStore::updateOrder(const BrokerOrder& o) {
                QStringLiteral(
                    "UPDATE orders SET price = ?, quantity = ?, filled = ?, enabled = ?, status = ?,"
                    " error_code = ? WHERE order_id = ? AND user_id = ?"),
-               {o.price, big(o.quantity), big(o.filled), int(o.enabled), o.status, o.errorCode,
-                big(o.orderId), big(o.userId)}) &&
+               {o.price, simSqlBig(o.quantity), simSqlBig(o.filled), int(o.enabled), o.status, o.errorCode,
+                simSqlBig(o.orderId), simSqlBig(o.userId)}) &&
            q.numRowsAffected() == 1;
 }
 
@@ -318,7 +306,7 @@ std::vector<BrokerOrder> BrokerStore::historyOrders(uint64_t userId, int64_t fir
              QStringLiteral("SELECT %1 FROM orders WHERE user_id = ? AND day BETWEEN ? AND ? AND status <> ?"
                             " ORDER BY order_id")
                  .arg(QLatin1String(kOrderColumns)),
-             {big(userId), big(firstDay), big(lastDay), int(kOrderDeleted)}))
+             {simSqlBig(userId), simSqlBig(firstDay), simSqlBig(lastDay), int(kOrderDeleted)}))
         return out;
     while (q.next())
         out.push_back(orderFrom(q));
@@ -330,7 +318,7 @@ std::vector<int64_t> BrokerStore::historyOrderDays(uint64_t userId, int64_t firs
     if (!run(q,
              QStringLiteral("SELECT DISTINCT day FROM orders WHERE user_id = ? AND day BETWEEN ? AND ?"
                             " AND status <> ? ORDER BY day"),
-             {big(userId), big(firstDay), big(lastDay), int(kOrderDeleted)}))
+             {simSqlBig(userId), simSqlBig(firstDay), simSqlBig(lastDay), int(kOrderDeleted)}))
         return {};
     return daysOf(q);
 }
@@ -343,7 +331,7 @@ std::vector<BrokerTrade> BrokerStore::tradesBetween(uint64_t userId, int64_t fir
              QStringLiteral(
                  "SELECT trade_id, order_id, is_sell, code, price, quantity, created, day FROM trades"
                  " WHERE user_id = ? AND day BETWEEN ? AND ? ORDER BY trade_id"),
-             {big(userId), big(firstDay), big(lastDay)}))
+             {simSqlBig(userId), simSqlBig(firstDay), simSqlBig(lastDay)}))
         return out;
     while (q.next()) {
         BrokerTrade t;
@@ -366,7 +354,7 @@ std::vector<int64_t> BrokerStore::tradeDays(uint64_t userId, int64_t firstDay, i
     if (!run(q,
              QStringLiteral(
                  "SELECT DISTINCT day FROM trades WHERE user_id = ? AND day BETWEEN ? AND ? ORDER BY day"),
-             {big(userId), big(firstDay), big(lastDay)}))
+             {simSqlBig(userId), simSqlBig(firstDay), simSqlBig(lastDay)}))
         return {};
     return daysOf(q);
 }
@@ -385,15 +373,16 @@ bool BrokerStore::insertPast(std::vector<BrokerPastOrder>& past) {
         return false;
     for (BrokerPastOrder& p : past) {
         BrokerOrder& o = p.order;
-        if (!execBound(orderQuery,
-                       {big(o.userId), int(o.isSell), o.orderType, o.code, o.price, big(o.quantity),
-                        big(o.filled), int(o.enabled), o.status, big(o.created), big(o.day), o.errorCode}))
+        if (!execBound(orderQuery, {simSqlBig(o.userId), int(o.isSell), o.orderType, o.code, o.price,
+                                    simSqlBig(o.quantity), simSqlBig(o.filled), int(o.enabled), o.status,
+                                    simSqlBig(o.created), simSqlBig(o.day), o.errorCode}))
             return false;
         o.orderId = uint64_t(orderQuery.lastInsertId().toLongLong());
         for (BrokerTrade& t : p.trades) {
             t.orderId = o.orderId;
-            if (!execBound(tradeQuery, {big(t.orderId), big(t.userId), int(t.isSell), t.code, t.price,
-                                        big(t.quantity), big(t.created), big(t.day)}))
+            if (!execBound(tradeQuery,
+                           {simSqlBig(t.orderId), simSqlBig(t.userId), int(t.isSell), t.code, t.price,
+                            simSqlBig(t.quantity), simSqlBig(t.created), simSqlBig(t.day)}))
                 return false;
             t.tradeId = uint64_t(tradeQuery.lastInsertId().toLongLong());
         }
@@ -406,7 +395,7 @@ int64_t BrokerStore::frozenCash(uint64_t userId) const {
     if (!run(q,
              QStringLiteral("SELECT COALESCE(SUM(price * (quantity - filled)), 0) FROM orders"
                             " WHERE user_id = ? AND is_sell = 0 AND status <= 1 AND filled < quantity"),
-             {big(userId)}) ||
+             {simSqlBig(userId)}) ||
         !q.next())
         return 0;
     return q.value(0).toLongLong();
@@ -417,7 +406,7 @@ int64_t BrokerStore::sharesOnSale(uint64_t userId, const QString& code) const {
     if (!run(q,
              QStringLiteral("SELECT COALESCE(SUM(quantity - filled), 0) FROM orders WHERE user_id = ?"
                             " AND code = ? AND is_sell = 1 AND status <= 1 AND filled < quantity"),
-             {big(userId), code}) ||
+             {simSqlBig(userId), code}) ||
         !q.next())
         return 0;
     return q.value(0).toLongLong();
@@ -441,30 +430,32 @@ std::optional<BrokerTrade> BrokerStore::fill(BrokerOrder& order, uint64_t quanti
                   QStringLiteral(
                       "INSERT INTO trades (order_id, user_id, is_sell, code, price, quantity, created, day)"
                       " VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                  {big(t.orderId), big(t.userId), int(t.isSell), t.code, t.price, big(t.quantity),
-                   big(t.created), big(t.day)});
+                  {simSqlBig(t.orderId), simSqlBig(t.userId), int(t.isSell), t.code, t.price,
+                   simSqlBig(t.quantity), simSqlBig(t.created), simSqlBig(t.day)});
     if (ok) t.tradeId = uint64_t(q.lastInsertId().toLongLong());
     if (ok)
         ok = run(q,
                  QStringLiteral("INSERT OR IGNORE INTO positions (user_id, code, quantity) VALUES (?, ?, 0)"),
-                 {big(order.userId), order.code});
+                 {simSqlBig(order.userId), order.code});
     if (ok && order.isSell) {
         ok =
             run(q,
                 QStringLiteral("UPDATE positions SET quantity = quantity - ?, total_sales = total_sales + ?,"
                                " today_sell_qty = today_sell_qty + ?, today_sell_value = today_sell_value + ?"
                                " WHERE user_id = ? AND code = ?"),
-                {big(shares), big(value), big(shares), big(value), big(order.userId), order.code}) &&
+                {simSqlBig(shares), simSqlBig(value), simSqlBig(shares), simSqlBig(value),
+                 simSqlBig(order.userId), order.code}) &&
             run(q, QStringLiteral("UPDATE broker_accounts SET today_sell = today_sell + ? WHERE user_id = ?"),
-                {big(value), big(order.userId)});
+                {simSqlBig(value), simSqlBig(order.userId)});
     } else if (ok) {
         ok = run(q,
                  QStringLiteral("UPDATE positions SET quantity = quantity + ?, total_cost = total_cost + ?,"
                                 " today_buy_qty = today_buy_qty + ?, today_buy_value = today_buy_value + ?"
                                 " WHERE user_id = ? AND code = ?"),
-                 {big(shares), big(value), big(shares), big(value), big(order.userId), order.code}) &&
+                 {simSqlBig(shares), simSqlBig(value), simSqlBig(shares), simSqlBig(value),
+                  simSqlBig(order.userId), order.code}) &&
              run(q, QStringLiteral("UPDATE broker_accounts SET today_buy = today_buy + ? WHERE user_id = ?"),
-                 {big(value), big(order.userId)});
+                 {simSqlBig(value), simSqlBig(order.userId)});
     }
     if (!ok || !db.commit()) {
         db.rollback();

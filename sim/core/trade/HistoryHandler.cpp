@@ -14,6 +14,7 @@
 #include <chrono>
 #include <limits>
 #include <optional>
+#include <type_traits>
 
 namespace sim::trade {
 
@@ -151,38 +152,48 @@ void HistoryHandler::refuse(SimSession& session, const SimRequest& request, cons
     session.reply(request, body.take());
 }
 
-void HistoryHandler::orders(SimSession& session, const SimRequest& request) {
+namespace {
+
+// A history page of one kind: `daysOf(first, last)` lists the days holding its records,
+// `recordsOf(from, to)` gives them in time order; trades also carry the query's turnover.
+template <class Record, class DaysOf, class RecordsOf>
+void serve(SimSession& session, const SimRequest& request, DaysOf daysOf, RecordsOf recordsOf,
+           void (*write)(SimServer&, util_byteios&, const Record&)) {
     const std::optional<Query> query = readQuery(session, request);
     if (!query) return;
+    const HistoryPeriod p = HistoryHandler::period(query->start, query->end, query->monthFlag != 0, today());
+    const Selection s = selectDays(p, daysOf);
+    constexpr int64_t kAll = std::numeric_limits<int64_t>::max();
+    const std::vector<uint16_t> years = HistoryHandler::yearsOf(daysOf(-kAll, kAll));
+    const std::vector<Record> records = s.from <= s.to ? recordsOf(s.from, s.to) : std::vector<Record>{};
+    std::optional<uint64_t> total;
+    if constexpr (std::is_same_v<Record, BrokerTrade>) {
+        total = 0;
+        for (const BrokerTrade& t : records)
+            *total += uint64_t(t.price) * t.quantity;
+    }
+    answer<Record>(session, request, *query, years, s.days, records, total ? &*total : nullptr, write);
+}
+
+} // namespace
+
+void HistoryHandler::orders(SimSession& session, const SimRequest& request) {
     const BrokerStore books(session.server().store());
     const uint64_t user = session.userId();
-    const HistoryPeriod p = period(query->start, query->end, query->monthFlag != 0, today());
-    const Selection s =
-        selectDays(p, [&](int64_t first, int64_t last) { return books.historyOrderDays(user, first, last); });
-    constexpr int64_t kAll = std::numeric_limits<int64_t>::max();
-    const std::vector<uint16_t> years = yearsOf(books.historyOrderDays(user, -kAll, kAll));
-    const std::vector<BrokerOrder> records =
-        s.from <= s.to ? books.historyOrders(user, s.from, s.to) : std::vector<BrokerOrder>{};
-    answer<BrokerOrder>(session, request, *query, years, s.days, records, nullptr,
-                        &BrokerRecords::writeOrder);
+    serve<BrokerOrder>(
+        session, request,
+        [&](int64_t first, int64_t last) { return books.historyOrderDays(user, first, last); },
+        [&](int64_t from, int64_t to) { return books.historyOrders(user, from, to); },
+        &BrokerRecords::writeOrder);
 }
 
 void HistoryHandler::trades(SimSession& session, const SimRequest& request) {
-    const std::optional<Query> query = readQuery(session, request);
-    if (!query) return;
     const BrokerStore books(session.server().store());
     const uint64_t user = session.userId();
-    const HistoryPeriod p = period(query->start, query->end, query->monthFlag != 0, today());
-    const Selection s =
-        selectDays(p, [&](int64_t first, int64_t last) { return books.tradeDays(user, first, last); });
-    constexpr int64_t kAll = std::numeric_limits<int64_t>::max();
-    const std::vector<uint16_t> years = yearsOf(books.tradeDays(user, -kAll, kAll));
-    const std::vector<BrokerTrade> records =
-        s.from <= s.to ? books.tradesBetween(user, s.from, s.to) : std::vector<BrokerTrade>{};
-    uint64_t total = 0;
-    for (const BrokerTrade& t : records)
-        total += uint64_t(t.price) * t.quantity;
-    answer<BrokerTrade>(session, request, *query, years, s.days, records, &total, &BrokerRecords::writeTrade);
+    serve<BrokerTrade>(
+        session, request, [&](int64_t first, int64_t last) { return books.tradeDays(user, first, last); },
+        [&](int64_t from, int64_t to) { return books.tradesBetween(user, from, to); },
+        &BrokerRecords::writeTrade);
 }
 
 } // namespace sim::trade

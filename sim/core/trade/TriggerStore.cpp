@@ -16,14 +16,6 @@ bool run(QSqlQuery& query, const QString& sql, const QVariantList& values = {}) 
     return simSqlRun(query, sql, values, "trigger database");
 }
 
-QVariant big(uint64_t v) {
-    return QVariant::fromValue(qint64(v));
-}
-
-QVariant big(int64_t v) {
-    return QVariant::fromValue(qint64(v));
-}
-
 const char* kColumns = "trigger_id, user_id, is_sell, order_type, not_bigger, trigger_price, expires, state,"
                        " fired_order_id, fired_at, code, price, quantity, enabled, error_code";
 
@@ -80,7 +72,7 @@ std::vector<TriggerOrder> TriggerStore::list(uint64_t userId) const {
              QStringLiteral(
                  "SELECT %1 FROM trigger_orders WHERE user_id = ? AND state != 4 ORDER BY trigger_id")
                  .arg(QLatin1String(kColumns)),
-             {big(userId)}))
+             {simSqlBig(userId)}))
         return out;
     while (q.next())
         out.push_back(from(q));
@@ -103,7 +95,7 @@ std::optional<TriggerOrder> TriggerStore::find(uint64_t userId, uint64_t trigger
     if (!run(q,
              QStringLiteral("SELECT %1 FROM trigger_orders WHERE user_id = ? AND trigger_id = ?")
                  .arg(QLatin1String(kColumns)),
-             {big(userId), big(triggerId)}) ||
+             {simSqlBig(userId), simSqlBig(triggerId)}) ||
         !q.next())
         return std::nullopt;
     return from(q);
@@ -115,8 +107,8 @@ bool TriggerStore::insert(TriggerOrder& t) {
              QStringLiteral(
                  "INSERT INTO trigger_orders (user_id, is_sell, order_type, not_bigger, trigger_price,"
                  " expires, code, price, quantity) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-             {big(t.userId), int(t.isSell), t.orderType, int(t.notBigger), t.triggerPrice, big(t.expires),
-              t.code, t.price, big(t.quantity)}))
+             {simSqlBig(t.userId), int(t.isSell), t.orderType, int(t.notBigger), t.triggerPrice,
+              simSqlBig(t.expires), t.code, t.price, simSqlBig(t.quantity)}))
         return false;
     t.triggerId = uint64_t(q.lastInsertId().toLongLong());
     return true;
@@ -129,9 +121,9 @@ bool TriggerStore::update(const TriggerOrder& t) {
                    "UPDATE trigger_orders SET not_bigger = ?, trigger_price = ?, expires = ?, state = ?,"
                    " fired_order_id = ?, fired_at = ?, price = ?, quantity = ?, enabled = ?,"
                    " error_code = ? WHERE trigger_id = ? AND user_id = ?"),
-               {int(t.notBigger), t.triggerPrice, big(t.expires), t.state, big(t.firedOrderId),
-                big(t.firedAt), t.price, big(t.quantity), int(t.enabled), t.errorCode, big(t.triggerId),
-                big(t.userId)}) &&
+               {int(t.notBigger), t.triggerPrice, simSqlBig(t.expires), t.state, simSqlBig(t.firedOrderId),
+                simSqlBig(t.firedAt), t.price, simSqlBig(t.quantity), int(t.enabled), t.errorCode,
+                simSqlBig(t.triggerId), simSqlBig(t.userId)}) &&
            q.numRowsAffected() == 1;
 }
 

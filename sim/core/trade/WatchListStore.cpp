@@ -17,10 +17,6 @@ bool run(QSqlQuery& query, const QString& sql, const QVariantList& values = {}) 
     return simSqlRun(query, sql, values, "watchlist database");
 }
 
-QVariant big(uint64_t v) {
-    return QVariant::fromValue(qint64(v));
-}
-
 // The codes once each, first occurrence kept.
 std::vector<QString> distinct(const std::vector<QString>& codes) {
     std::vector<QString> out;
@@ -50,7 +46,7 @@ std::vector<QString> WatchListStore::list(uint64_t userId) const {
     std::vector<QString> out;
     QSqlQuery q(QSqlDatabase::database(connection_, false));
     if (!run(q, QStringLiteral("SELECT code FROM watchlists WHERE user_id = ? ORDER BY position"),
-             {big(userId)}))
+             {simSqlBig(userId)}))
         return out;
     while (q.next())
         out.push_back(q.value(0).toString());
@@ -60,12 +56,12 @@ std::vector<QString> WatchListStore::list(uint64_t userId) const {
 bool WatchListStore::write(uint64_t userId, const std::vector<QString>& codes) {
     QSqlQuery q(QSqlDatabase::database(connection_, false));
     if (!run(q, QStringLiteral("INSERT OR IGNORE INTO watchlist_owners (user_id) VALUES (?)"),
-             {big(userId)}) ||
-        !run(q, QStringLiteral("DELETE FROM watchlists WHERE user_id = ?"), {big(userId)}))
+             {simSqlBig(userId)}) ||
+        !run(q, QStringLiteral("DELETE FROM watchlists WHERE user_id = ?"), {simSqlBig(userId)}))
         return false;
     for (size_t i = 0; i < codes.size(); ++i)
         if (!run(q, QStringLiteral("INSERT INTO watchlists (user_id, position, code) VALUES (?, ?, ?)"),
-                 {big(userId), qint64(i), codes[i]}))
+                 {simSqlBig(userId), qint64(i), codes[i]}))
             return false;
     return true;
 }
@@ -73,7 +69,7 @@ bool WatchListStore::write(uint64_t userId, const std::vector<QString>& codes) {
 bool WatchListStore::seed(uint64_t userId, const std::vector<QString>& codes) {
     QSqlDatabase db = QSqlDatabase::database(connection_, false);
     QSqlQuery q(db);
-    if (!run(q, QStringLiteral("SELECT 1 FROM watchlist_owners WHERE user_id = ?"), {big(userId)}))
+    if (!run(q, QStringLiteral("SELECT 1 FROM watchlist_owners WHERE user_id = ?"), {simSqlBig(userId)}))
         return false;
     if (q.next()) return true;
     if (!db.transaction()) return false;
