@@ -345,6 +345,10 @@ bool AsyncSocket::isConnected() const {
     return phaseOf(d->state.load()) == kConnected;
 }
 
+bool AsyncSocket::isConnecting() const {
+    return phaseOf(d->state.load()) == kConnecting;
+}
+
 void AsyncSocket::disconnect() {
     uint64_t cur = d->state.load();
     do {

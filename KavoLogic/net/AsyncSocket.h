@@ -39,6 +39,8 @@ public:
     // or connecting).
     bool connectToHost(const QString& host, uint16_t port, QString* error);
     bool isConnected() const;
+    // A connection attempt is under way.
+    bool isConnecting() const;
     // Closes the connection; the delegate hears socketDidDisconnect with an empty error.
     void disconnect();
     // Queued in order. A timeout of -1 means none.

@@ -108,7 +108,8 @@ void KLSocket::postNotificationName(const QString& name, const QVariant& object,
 }
 
 void KLSocket::connect() {
-    if (isConnected()) return;
+    // One attempt at a time: the timer and the login both ask while the first is still under way.
+    if (isConnected() || isConnecting()) return;
     connectTo(server(), port());
 }
 

@@ -1,10 +1,20 @@
 #include "core/SimLog.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
 
+namespace {
+std::atomic<bool> gEnabled{true};
+}
+
+void simLogSetEnabled(bool enabled) {
+    gEnabled = enabled;
+}
+
 void simLog(const char* format, ...) {
+    if (!gEnabled) return;
     char text[1024];
     va_list args;
     va_start(args, format);
