@@ -5,7 +5,9 @@
 #include <openssl/evp.h>
 
 #include <cstring>
+#include <mutex>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -51,9 +53,38 @@ struct Engine {
     }
 };
 
+// Each thread's engine lives on the heap and is listed here while its thread runs. A thread still
+// running at exit keeps its engine; the list keeps it reachable, so leak checkers (which do not see
+// a shared library's thread-local storage) do not report the ciphers it holds as lost.
+std::mutex& enginesMutex() {
+    static std::mutex m;
+    return m;
+}
+std::vector<Engine*>& liveEngines() {
+    static auto* engines = new std::vector<Engine*>; // never destroyed: threads may outlive statics
+    return *engines;
+}
+
+struct EngineHolder {
+    Engine* engine = new Engine;
+    EngineHolder() {
+        std::lock_guard lock(enginesMutex());
+        liveEngines().push_back(engine);
+    }
+    ~EngineHolder() {
+        {
+            std::lock_guard lock(enginesMutex());
+            std::erase(liveEngines(), engine);
+        }
+        delete engine;
+    }
+    EngineHolder(const EngineHolder&) = delete;
+    EngineHolder& operator=(const EngineHolder&) = delete;
+};
+
 Engine& engine() {
-    thread_local Engine e;
-    return e;
+    thread_local EngineHolder holder;
+    return *holder.engine;
 }
 
 const uint8_t kZeroIv[16] = {};
