@@ -86,27 +86,58 @@ void KLMarketSocket::mktTradingDecode(kv_packer* packer, bool push) {
     KLMainQueue::async([this, records = std::move(records), push] { applyTradingData(records, push); });
 }
 
+namespace {
+
+// The cached record a new observer gets: the latest parts of each kind, as a push carries only
+// the parts that changed.
+KLPriceRecordRef mergedPriceRecord(const KLPriceRecordRef& cached, const KLPriceRecordRef& update) {
+    if (!cached) return update;
+    auto merged = std::make_shared<KLPriceRecord>(*cached);
+    if (update->has(KLPriceRecord::Price)) {
+        merged->current = update->current;
+        merged->close = update->close;
+    }
+    if (update->has(KLPriceRecord::Book)) merged->options = update->options;
+    if (update->has(KLPriceRecord::Statistics)) {
+        merged->volume = update->volume;
+        merged->turnover = update->turnover;
+        merged->high = update->high;
+        merged->low = update->low;
+    }
+    merged->fields |= update->fields;
+    return merged;
+}
+
+} // namespace
+
 void KLMarketSocket::applyTradingData(const QHash<QString, KLPriceRecordRef>& records, bool push) {
     const KLUserRef user = KLDataCenter::defaultCenter()->user();
     const QList<KLSymbolRef> watchlist = user ? user->favStocks() : QList<KLSymbolRef>();
     QVariantMap info;
     for (auto it = records.cbegin(); it != records.cend(); ++it) {
         const KLPriceRecord& record = **it;
+        // A record carries only the parts that changed: a book-only push must not zero the price.
+        const bool price = record.has(KLPriceRecord::Price);
+        const bool statistics = record.has(KLPriceRecord::Statistics);
         for (const KLSymbolRef& symbol : watchlist) {
             if (symbol->code() != record.code) continue;
-            symbol->setOldPrice(symbol->price());
-            symbol->setPrice(int32_t(record.current));
-            symbol->setPreviousClose(int32_t(record.close));
-            symbol->setVolume(int64_t(record.volume));
-            symbol->setTurnover(int64_t(record.turnover));
-            symbol->setHigh(int32_t(record.high));
-            symbol->setLow(int32_t(record.low));
+            if (price) {
+                symbol->setOldPrice(symbol->price());
+                symbol->setPrice(int32_t(record.current));
+                symbol->setPreviousClose(int32_t(record.close));
+            }
+            if (statistics) {
+                symbol->setVolume(int64_t(record.volume));
+                symbol->setTurnover(int64_t(record.turnover));
+                symbol->setHigh(int32_t(record.high));
+                symbol->setLow(int32_t(record.low));
+            }
         }
-        if (user) user->applyPrice(record.code, int32_t(record.current));
+        if (user && price) user->applyPrice(record.code, int32_t(record.current));
         {
             std::lock_guard lock(subscriptionsMutex_);
             if (const KLMarketSubscriptionRef subscription = stockSubscriptions_.value(record.code))
-                subscription->data = *it;
+                subscription->data = mergedPriceRecord(subscription->data, *it);
         }
         info.insert(record.code, QVariant::fromValue(*it));
     }

@@ -110,6 +110,18 @@ TEST(MarketSubscriptions, PricesReachTheWatchlistAndANewObserverGetsTheCachedOne
     EXPECT_EQ(symbol->change(), 150);
     EXPECT_EQ(symbol->volume(), 500);
 
+    // A push of the book alone leaves the price and the day's figures as they were.
+    auto bookOnly = std::make_shared<KLPriceRecord>();
+    bookOnly->code = QStringLiteral("00700");
+    bookOnly->fields = KLPriceRecord::Book;
+    bookOnly->options = QList<SLPriceOption>(10);
+    rec.clear();
+    f.connection->applyTradingData({{"00700", bookOnly}}, true);
+    ASSERT_TRUE(rec.waitFor(kKLNotifyMktTradingResponsed));
+    EXPECT_EQ(symbol->price(), 3250);
+    EXPECT_EQ(symbol->previousClose(), 3100);
+    EXPECT_EQ(symbol->volume(), 500);
+
     rec.clear();
     f.run([&](auto& c) { c.mktSubscribeStocks({"00700"}, false, &b); });
     ASSERT_TRUE(rec.waitFor(kKLNotifyMktTradingResponsed));
