@@ -100,6 +100,31 @@ QStringList orderRow(const KLOrder& o) {
             o.name()};
 }
 
+QStringList triggerHeaders() {
+    return {"orderID", "side",  "code",    "price",  "quantity", "when",
+            "at",      "until", "enabled", "status", "name"};
+}
+
+QStringList triggerRow(const KLOrder& o) {
+    return {QString::number(o.orderID()),
+            o.isSell() ? QStringLiteral("sell") : QStringLiteral("buy"),
+            o.code(),
+            price(o.price()),
+            QString::number(o.quantity()),
+            o.triggerNotBigger() ? QStringLiteral("le") : QStringLiteral("ge"),
+            price(o.triggerPrice()),
+            time(seconds(o.triggerExpired())),
+            o.enabled() ? QStringLiteral("yes") : QStringLiteral("no"),
+            o.statusText(),
+            o.name()};
+}
+
+CliTable ordersTable(const QList<KLOrderRef>& orders) {
+    const bool triggers = !orders.isEmpty() && orders.front() && orders.front()->triggerOrder();
+    if (triggers) return {triggerHeaders(), listOf(orders, orderJson, triggerRow).second};
+    return {orderHeaders(), listOf(orders, orderJson, orderRow).second};
+}
+
 QJsonObject positionJson(const KLPosition& p) {
     return {{"code", p.code()},
             {"name", p.name()},

@@ -7,6 +7,8 @@
 #include "model/KLStock.h"
 #include "model/KLTrade.h"
 
+#include "CliOutput.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QStringList>
@@ -25,6 +27,12 @@ QStringList tradeRow(const KLTrade& trade);
 QJsonObject orderJson(const KLOrder& order);
 QStringList orderHeaders();
 QStringList orderRow(const KLOrder& order);
+
+// Conditional orders: direction, trigger ("le": at or below, "ge": at or above) and expiry.
+QStringList triggerHeaders();
+QStringList triggerRow(const KLOrder& order);
+// Orders in the list's columns, or conditional orders in theirs.
+CliTable ordersTable(const QList<KLOrderRef>& orders);
 
 QJsonObject positionJson(const KLPosition& position);
 QStringList positionHeaders();

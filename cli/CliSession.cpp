@@ -2,7 +2,9 @@
 
 #include "core/SimLog.h"
 #include "core/SimServer.h"
+#include "market/KLTradingData.h"
 #include "model/KLUser.h"
+#include "net/KLQueue.h"
 #include "service/KLDataCenter.h"
 #include "service/KLNotifications.h"
 #include "service/KLTradeService.h"
@@ -12,6 +14,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -50,10 +53,12 @@ QVariantMap CliNotices::last(const QString& name) const {
 CliSession::CliSession(const CliOptions& options) : options_(options), out_(options.json) {}
 
 CliSession::~CliSession() {
-    if (loggedIn_) {
+    if (loginStarted_) {
+        // Every connection is closed and the service queue idle before the process (and the demo
+        // broker) goes, also after a refusal or a time-out: nothing may still run while statics die.
         KLTradeService* s = service();
         s->logout();
-        // Let the logout reach the queue before the process (and the demo broker) goes.
+        s->queue()->sync([] {});
         runFor(50);
     }
     sim_.reset();
@@ -132,6 +137,7 @@ int CliSession::login(bool waitForLists) {
                         kKLNotifyOrderTodayResponsed, kKLNotifyTradeTodayResponsed,
                         kKLNotifyTriggersResponsed, kKLNotifyFavStocksDownloaded,
                         kKLNotifyAccountInfoResponsed});
+    loginStarted_ = true;
     service()->sessionLoginWithUsername(options_.user, password);
     const bool answered = waitUntil(
         [&] { return notices.count(kKLNotifyLogin) > 0 || notices.count(kKLNotifyDisconnected) > 0; });
@@ -155,7 +161,6 @@ int CliSession::login(bool waitForLists) {
     default:
         return refused(QStringLiteral("login refused"));
     }
-    loggedIn_ = true;
     if (!waitForLists) return kCliOk;
     const bool loaded = waitUntil([&] {
         return notices.count(kKLNotifyAccountInfoResponsed) > 0 &&
@@ -199,6 +204,25 @@ bool CliSession::waitUntil(const std::function<bool()>& pred) {
         pump(10);
     }
     return true;
+}
+
+void CliSession::waitForFirstPrices(const QStringList& codes) {
+    constexpr int kPriceWaitMs = 3000;
+    if (codes.isEmpty()) return;
+    CliNotices notices({kKLNotifyMktTradingResponsed});
+    const int observer = 0;
+    service()->mktSubscribeStocks(codes, false, &observer);
+    const QDeadlineTimer shortWait(qMin(kPriceWaitMs, options_.timeoutSeconds * 1000));
+    waitUntil([&] {
+        QSet<QString> seen;
+        for (const KLNotification& n : notices.named(kKLNotifyMktTradingResponsed))
+            for (auto it = n.userInfo.cbegin(); it != n.userInfo.cend(); ++it)
+                if (it.value().value<KLPriceRecordRef>()) seen.insert(it.key());
+        for (const QString& code : codes)
+            if (!seen.contains(code)) return shortWait.hasExpired();
+        return true;
+    });
+    service()->mktUnsbscribeObserver(&observer);
 }
 
 void CliSession::runFor(int milliseconds) {

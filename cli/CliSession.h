@@ -62,6 +62,10 @@ public:
 
     // Runs the event loop until pred() holds; false when the time-out passes first.
     bool waitUntil(const std::function<bool()>& pred);
+    // Subscribes the codes, waits until each has had a price record (the library applies them to the
+    // positions and the watchlist before posting) or a short while passes, then unsubscribes; a
+    // closed or silent feed leaves the prices as they were.
+    void waitForFirstPrices(const QStringList& codes);
     // Runs the event loop for a while (following commands).
     void runFor(int milliseconds);
 
@@ -80,5 +84,5 @@ private:
     CliOptions options_;
     CliOutput out_;
     std::unique_ptr<SimServer> sim_;
-    bool loggedIn_ = false;
+    bool loginStarted_ = false;
 };

@@ -9,6 +9,7 @@
 #include "service/KLDataCenter.h"
 #include "service/KLNotificationCenter.h"
 #include "service/KLNotifications.h"
+#include "support/KLLocalized.h"
 #include "trade/KLOrderCommands.h"
 #include "trade/KLOrderRecord.h"
 
@@ -93,7 +94,7 @@ void KLTradeSocket::orderMakeDecode(kv_packer* packer) {
     uint16_t code = 0;
     if (result != 0) {
         r.read_u16(code);
-        message = errorMessageForCode(static_cast<uint8_t>(code & 0xff));
+        message = refusalText(code);
     } else {
         order = packer->recv_head.command == 2241 ? decodeTriggerOrderRecord(r, errorText())
                                                   : decodeOrderRecord(r, errorText());
@@ -154,7 +155,13 @@ std::optional<QString> KLTradeSocket::orderCommandReply(kv_packer* packer) {
     if (!r.read_u8(result).read_u64(unused).read_u64(unused).read_u16(code).ok) return std::nullopt;
     // Each reply is handled once: its record goes as soon as the reply is read.
     commands().remove(packer->recv_head.serial);
-    return result != 0 && code != 0 ? errorMessageForCode(static_cast<uint8_t>(code & 0xff)) : QString();
+    return result != 0 ? refusalText(code) : QString();
+}
+
+QString KLTradeSocket::refusalText(uint16_t code) const {
+    const QString text = code != 0 ? errorMessageForCode(static_cast<uint8_t>(code & 0xff)) : QString();
+    // An empty text reads as success to every observer, so a code the table lacks still gets one.
+    return text.isEmpty() ? KLLocalizedString("操作失败，错误码：%1").arg(code) : text;
 }
 
 void KLTradeSocket::orderEditDecode(kv_packer* packer) {

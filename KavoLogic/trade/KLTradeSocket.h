@@ -114,6 +114,8 @@ private:
     // The reply to a change or a setting action (result, two unused u64, error code): the error
     // text (empty on success), or nothing when it cannot be read. Drops the pending record.
     std::optional<QString> orderCommandReply(kv_packer* packer);
+    // The text of a refusal: the error table's, or a generic one naming the code; never empty.
+    QString refusalText(uint16_t code) const;
     // The logged-in account's ID, the first field of nearly every request; 0 without a user.
     static uint64_t currentUserID();
     // Error texts by code, for the record decoders.

@@ -18,6 +18,8 @@
 #include <QTcpSocket>
 #include <QThread>
 
+#include <openssl/crypto.h>
+
 #include <algorithm>
 
 using sim::trade::PushBuilder;
@@ -56,6 +58,9 @@ SimServer::~SimServer() {
         call([this, here] {
             stopHere();
             moveToThread(here);
+            // The server's own thread ends now: free its random generators and other per-thread
+            // crypto state here, as the thread's exit does not always get to.
+            OPENSSL_thread_stop();
         });
         thread_->quit();
         thread_->wait();

@@ -126,6 +126,23 @@ TEST_F(OrderRequestsTest, SettingReplyIsHandledOnceAndOnlyForAPendingRequest) {
     f->run([](KLTradeSocket& c) { EXPECT_TRUE(c.commands().isEmpty()); });
 }
 
+TEST_F(OrderRequestsTest, ARefusalWithACodeTheTableLacksIsStillAFailure) {
+    auto order = std::make_shared<KLOrder>();
+    order->setOrderID(6);
+    uint32_t serial = 0;
+    f->run([&](KLTradeSocket& c) {
+        c.orderSettingOrderOrAll(order, 1);
+        serial = c.commands().keys().value(0);
+    });
+    KLNotificationRecorder rec({kKLNotifyOrderSettingResponse});
+    reply(2213, std::vector<uint8_t>{255} + be(0, 8) + be(0, 8) + be(77, 2), serial);
+    ASSERT_TRUE(rec.waitFor(kKLNotifyOrderSettingResponse));
+    const auto command = rec.all().front().userInfo.value("KLCommand").value<KLOrderSettingCommandRef>();
+    ASSERT_TRUE(command);
+    EXPECT_FALSE(command->errorMessage.isEmpty()) << "an empty text reads as success";
+    EXPECT_TRUE(command->errorMessage.contains(QStringLiteral("77")));
+}
+
 TEST_F(OrderRequestsTest, AThreePageListChangesTheUserOnce) {
     KLNotificationRecorder rec({kKLNotifyOrderTodayResponsed});
     f->run([](KLTradeSocket& c) { c.orderList(0); });
