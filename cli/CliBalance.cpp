@@ -15,10 +15,7 @@
 
 namespace {
 
-const QTimeZone& hongKong() {
-    static const QTimeZone zone("Asia/Hong_Kong");
-    return zone;
-}
+using cli::hongKong;
 
 // Statements are kept per Hong Kong trading day; noon there is inside the day wherever this runs.
 uint64_t noonOf(const QDate& day) {
@@ -30,7 +27,7 @@ qint64 secondsOf(const QVariant& v) {
 }
 
 QString dayText(qint64 seconds) {
-    return QDateTime::fromSecsSinceEpoch(seconds, hongKong()).date().toString(Qt::ISODate);
+    return cli::hongKongDate(seconds);
 }
 
 QString whole(qint64 dollars) {

@@ -57,7 +57,7 @@ void printIntraday(CliSession& session, const KLSymbolData& data, const QString&
 void printKline(CliSession& session, const KLSymbolData& data, const QString& code) {
     QJsonObject document = seriesJson(data, code);
     QJsonArray items;
-    CliTable table{{"time", "open", "high", "low", "close", "volume", "turnover", "ma5", "ma10", "ma20"}, {}};
+    CliTable table{{"date", "open", "high", "low", "close", "volume", "turnover", "ma5", "ma10", "ma20"}, {}};
     for (const KLSharingPlanItemRef& item : data.items()) {
         const auto candle = std::dynamic_pointer_cast<KLKLineItem>(item);
         if (!candle) continue;
@@ -71,8 +71,8 @@ void printKline(CliSession& session, const KLSymbolData& data, const QString& co
                                  {"ma5", candle->ma5()},
                                  {"ma10", candle->ma10()},
                                  {"ma20", candle->ma20()}});
-        table.rows.append({cli::time(candle->time()), cli::price(candle->open()), cli::price(candle->high()),
-                           cli::price(candle->low()), cli::price(candle->close()),
+        table.rows.append({cli::hongKongDate(candle->time()), cli::price(candle->open()),
+                           cli::price(candle->high()), cli::price(candle->low()), cli::price(candle->close()),
                            QString::number(candle->volume()), cli::money(dollars(candle->turnover())),
                            cli::price(candle->ma5()), cli::price(candle->ma10()),
                            cli::price(candle->ma20())});

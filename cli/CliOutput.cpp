@@ -152,6 +152,15 @@ QString cell(const QJsonValue& v) {
     }
 }
 
+const QTimeZone& hongKong() {
+    static const QTimeZone zone("Asia/Hong_Kong");
+    return zone;
+}
+
+QString hongKongDate(qint64 seconds) {
+    return QDateTime::fromSecsSinceEpoch(seconds, hongKong()).date().toString(Qt::ISODate);
+}
+
 QString time(qint64 seconds) {
     if (seconds == 0) return {};
     return QDateTime::fromSecsSinceEpoch(seconds).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTimeZone>
 
 struct CliTable {
     QStringList headers;
@@ -52,4 +53,8 @@ QString money(double amount);
 QString cell(const QJsonValue& value);
 // Seconds since 1970 as local "yyyy-MM-dd HH:mm:ss"; empty for 0.
 QString time(qint64 seconds);
+// The Hong Kong date holding a moment, "yyyy-MM-dd": trading days, candles and statements are
+// Hong Kong days wherever the program runs.
+QString hongKongDate(qint64 seconds);
+const QTimeZone& hongKong();
 } // namespace cli
