@@ -238,6 +238,13 @@ void SimSession::processInput() {
 }
 
 void SimSession::serve(const SimRequest& request) {
+    // Serial arithmetic, so the numbers may wrap: a serial not newer than the last one is a replay.
+    if (haveSerial_ && int32_t(request.serial() - lastSerial_) <= 0) {
+        violation(request, QStringLiteral("serial %1 was used before").arg(request.serial()));
+        return;
+    }
+    haveSerial_ = true;
+    lastSerial_ = request.serial();
     if (request.command() == loginCommand()) {
         if (kind_ == Kind::Trade) sim::trade::LoginHandler::handle(*this, request);
         if (kind_ == Kind::Market) sim::market::MarketLoginHandler::handle(*this, request);
@@ -245,14 +252,14 @@ void SimSession::serve(const SimRequest& request) {
         return;
     }
     if (!loggedIn_) {
-        simLog("%s: request %u before login refused", qPrintable(peer_), request.command());
+        violation(request, QStringLiteral("not logged in"));
         return;
     }
     if (kind_ == Kind::Trade) {
         const sim::trade::TradeCommand* command = sim::trade::findTradeCommand(request.command());
         if (!passesChecks(request, true, command && command->carriesUserId)) return;
         if (!command) {
-            simLog("%s: command %u is not served; ignored", qPrintable(peer_), request.command());
+            violation(request, QStringLiteral("the command is not served"));
             return;
         }
         command->handle(*this, request);
@@ -261,8 +268,8 @@ void SimSession::serve(const SimRequest& request) {
     const SimCommand* command = kind_ == Kind::Market ? sim::market::findMarketCommand(request.command())
                                                       : sim::quote::findQuoteCommand(request.command());
     if (!command) {
-        simLog("%s: command %u is not served on a %s connection; ignored", qPrintable(peer_),
-               request.command(), kindName(kind_));
+        violation(request,
+                  QStringLiteral("the command is not served on a %1 connection").arg(kindName(kind_)));
         return;
     }
     if (!passesChecks(request, command->carriesSecurityCounter, false)) return;
@@ -278,22 +285,27 @@ bool SimSession::passesChecks(const SimRequest& request, bool carriesSecurityCou
     r.read_u32(counter);
     const uint32_t expected = securityCounter_ + 1;
     if (!r.ok || counter != expected) {
-        simLog("%s: request %u refused: security counter %u, expected %u", qPrintable(peer_),
-               request.command(), counter, expected);
+        violation(request, QStringLiteral("security counter %1, expected %2").arg(counter).arg(expected));
         return false;
     }
     if (carriesUserId) {
         uint64_t user = 0;
         r.read_u64(user);
         if (!r.ok || user != account_.userId) {
-            simLog("%s: request %u refused: user ID %llu is not this session's", qPrintable(peer_),
-                   request.command(), static_cast<unsigned long long>(user));
+            violation(request, QStringLiteral("user ID %1 is not this session's").arg(user));
             return false;
         }
     }
     // A refused request leaves the counter where it was, so the next genuine request still fits.
     securityCounter_ = counter;
     return true;
+}
+
+void SimSession::violation(const SimRequest& request, const QString& why) {
+    simLog("%s: request %u refused: %s", qPrintable(peer_), request.command(), qPrintable(why));
+    if (++violations_ < kMaxViolations || closeWhenFlushed_ || closed_) return;
+    simLog("%s: closing the connection after %d refused requests", qPrintable(peer_), violations_);
+    closeAfterWrites();
 }
 
 void SimSession::reply(const SimRequest& request, const std::vector<uint8_t>& body) {

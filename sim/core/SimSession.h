@@ -112,6 +112,8 @@ private:
     void refuseLogin(const SimRequest& request);
     void serve(const SimRequest& request);
     bool passesChecks(const SimRequest& request, bool carriesSecurityCounter, bool carriesUserId);
+    // Logs a refused request; after kMaxViolations the peer is not trusted and the connection ends.
+    void violation(const SimRequest& request, const QString& why);
     void send(uint16_t command, uint32_t serial, const std::vector<uint8_t>& body, bool isReply);
     void enqueue(QByteArray bytes, bool isReply);
     void pump();
@@ -146,4 +148,9 @@ private:
     QTimer outTimer_;
     bool closeWhenFlushed_ = false;
     bool closed_ = false;
+    // Serial numbers only grow on a connection; one seen before is a replay.
+    bool haveSerial_ = false;
+    uint32_t lastSerial_ = 0;
+    int violations_ = 0;
+    static constexpr int kMaxViolations = 8;
 };

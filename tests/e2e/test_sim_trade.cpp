@@ -179,6 +179,25 @@ TEST_F(SimTrade, RequestsFailingTheChecksAreNeverServed) {
     }
 }
 
+TEST_F(SimTrade, AReplayedSerialIsRefusedAndRepeatedViolationsEndTheConnection) {
+    const auto c = loggedIn();
+    ASSERT_TRUE(c);
+    // A keep-alive captured on the wire and sent again, counter and all: the serial gives it away.
+    const uint32_t serial = c->sendSec(1003);
+    const auto first = c->read();
+    ASSERT_TRUE(first && first->head.serial == serial);
+    const std::vector<uint8_t> replay =
+        kv_test_request(1003, simBody([&](util_byteios& w) { w.write_u32(c->sec + 1); }), serial, &c->keys);
+    c->socket().write(reinterpret_cast<const char*>(replay.data()), qsizetype(replay.size()));
+    c->socket().flush();
+    expectNextIsKeepAlive(*c); // the replay was not answered and took nothing
+
+    // A peer that keeps breaking the rules is cut off.
+    for (int i = 0; i < 8 && c->connected(); ++i)
+        c->sendSec(2999); // not served
+    EXPECT_TRUE(c->waitForDisconnect());
+}
+
 TEST_F(SimTrade, ACommandNotServedStillUsesUpItsCounter) {
     const auto c = loggedIn();
     ASSERT_TRUE(c);
