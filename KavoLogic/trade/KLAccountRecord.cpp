@@ -124,7 +124,10 @@ void KLUser::applyAccountRecord(const KLAccountRecord& rec, const QList<KLPositi
         sortByCode(sorted);
         setPositions(sorted);
     }
-    // Summed as integers before the division, as the server counts it.
-    setCash(static_cast<double>(rec.todaySell + rec.baseCash + rec.todayWithdraw - rec.todayBuy) / 1000.0);
+    // Summed as integers before the division, as the server counts it; wrapping, so a hostile record
+    // cannot overflow a partial sum (the result is exact whenever it fits).
+    const auto cash = static_cast<int64_t>(uint64_t(rec.todaySell) + uint64_t(rec.baseCash) +
+                                           uint64_t(rec.todayWithdraw) - uint64_t(rec.todayBuy));
+    setCash(static_cast<double>(cash) / 1000.0);
     setMta(rec.accountType != 0 ? loanOrMta() : 0);
 }
