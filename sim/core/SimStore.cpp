@@ -55,7 +55,6 @@ SimAccount accountFrom(const QSqlQuery& q) {
     a.loginHash = q.value(8).toString();
     a.loginDigest = keyFrom(q.value(9));
     a.tradingHash = q.value(10).toString();
-    a.tradingDigest = keyFrom(q.value(11));
     return a;
 }
 
@@ -135,6 +134,8 @@ bool SimStore::createSchema() {
                        " status INTEGER NOT NULL DEFAULT 0,"
                        " text TEXT NOT NULL,"
                        " created INTEGER NOT NULL DEFAULT (strftime('%s','now')))"),
+        // Older files kept the trading digest as well; only its salted hash is needed.
+        QStringLiteral("UPDATE accounts SET trade_md5 = NULL WHERE trade_md5 IS NOT NULL"),
         QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion),
     };
     for (const QString& sql : statements)
@@ -190,13 +191,11 @@ bool SimStore::insertAccount(SimAccount a, const QString& password, const QStrin
     a.loginDigest = simPasswordDigest(password);
     a.loginHash = simHashDigest(a.loginDigest);
     if (a.loginHash.isEmpty()) return false;
-    QVariant tradeHash, tradeDigest;
+    QVariant tradeHash, tradeDigest; // the trading digest itself is never stored: nothing needs it
     if (!tradingPassword.isEmpty()) {
-        a.tradingDigest = simPasswordDigest(tradingPassword);
-        a.tradingHash = simHashDigest(a.tradingDigest);
+        a.tradingHash = simHashDigest(simPasswordDigest(tradingPassword));
         if (a.tradingHash.isEmpty()) return false;
         tradeHash = a.tradingHash;
-        tradeDigest = bytes(a.tradingDigest);
     }
     QSqlQuery q(QSqlDatabase::database(connection_, false));
     return run(q,
@@ -248,8 +247,8 @@ bool SimStore::setTradingPassword(uint64_t userId, const kv_key& digest) {
     const QString hash = simHashDigest(digest);
     if (hash.isEmpty()) return false;
     QSqlQuery q(QSqlDatabase::database(connection_, false));
-    return run(q, QStringLiteral("UPDATE accounts SET trade_hash = ?, trade_md5 = ? WHERE user_id = ?"),
-               {hash, bytes(digest), id(userId)}) &&
+    return run(q, QStringLiteral("UPDATE accounts SET trade_hash = ?, trade_md5 = NULL WHERE user_id = ?"),
+               {hash, id(userId)}) &&
            q.numRowsAffected() == 1;
 }
 

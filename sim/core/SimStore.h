@@ -22,10 +22,9 @@ struct SimAccount {
     uint8_t userState = 0;
     uint32_t serviceType = 1;
     uint32_t accountType = 0;
-    QString loginHash; // see SimPassword.h
-    kv_key loginDigest{};
-    QString tradingHash; // empty: no trading password
-    kv_key tradingDigest{};
+    QString loginHash;    // see SimPassword.h
+    kv_key loginDigest{}; // kept: it opens the login envelope
+    QString tradingHash;  // empty: no trading password; only the salted hash is kept
 
     bool hasTradingPassword() const { return !tradingHash.isEmpty(); }
 };

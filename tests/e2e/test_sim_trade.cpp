@@ -1,5 +1,6 @@
 // A logged-in trade session against the in-process simulator: keep-alive, key update, the request
 // checks, password changes, settings and the pushes between an account's sessions.
+#include "core/SimPassword.h"
 #include "core/SimServer.h"
 #include "e2e/sim_client.h"
 
@@ -254,7 +255,7 @@ TEST_F(SimTrade, TradingPasswordChangeIsAuthorisedByTheLoginPassword) {
 
     const std::optional<SimAccount> account = sim->findAccount(QString::fromLatin1(kDemo));
     ASSERT_TRUE(account);
-    EXPECT_EQ(account->tradingDigest, simDigest("654321"));
+    EXPECT_TRUE(simVerifyDigest(account->tradingHash, simDigest("654321")));
     EXPECT_EQ(account->loginDigest, simDigest(kDemoPassword));
 }
 
