@@ -370,9 +370,10 @@ std::optional<uint32_t> SimServer::addTip(const QString& login, uint16_t type, c
     });
 }
 
-void SimServer::dropConnections(const QString& login) {
-    call([this, login] {
+void SimServer::dropConnections(const QString& login, std::optional<SimSession::Kind> kind) {
+    call([this, login, kind] {
         std::vector<SimSession*> victims = sessions_;
+        if (kind) std::erase_if(victims, [&](SimSession* s) { return s->kind() != *kind; });
         if (!login.isEmpty()) {
             const std::optional<SimAccount> account = store_ ? store_->findAccount(login) : std::nullopt;
             std::erase_if(victims, [&](SimSession* s) {

@@ -79,8 +79,9 @@ public:
     std::optional<uint32_t> addTip(const QString& login, uint16_t type, const QString& text);
 
     // Faults.
-    void dropConnections(const QString& login = {}); // empty: every connection, logged in or not;
-                                                     // else the account's connections of every kind
+    // An empty login: every connection, logged in or not; else the account's connections. A kind
+    // limits the drop to connections of that kind.
+    void dropConnections(const QString& login = {}, std::optional<SimSession::Kind> kind = std::nullopt);
     void sendGarbage(int bytes, const QString& login = {});
     void splitNextReply(int pauseMs);
     void setReplyDelay(int ms);
