@@ -25,6 +25,6 @@ QList<CliCommand> CliCommand::all() {
 }
 
 CliCommand::Register::Register(const QStringList& names, const QString& usage, Run run) {
-    for (const QString& name : names)
-        table().append({name, usage, run});
+    for (const QString& commandName : names)
+        table().append({commandName, usage, run});
 }
