@@ -5,13 +5,11 @@
 #include "core/SimLog.h"
 #include "core/SimServer.h"
 #include "core/SimSession.h"
-#include "core/market/MarketDispatch.h"
 #include "core/market/MarketFeed.h"
-#include "core/quote/QuoteDispatch.h"
 #include "core/trade/PushBuilder.h"
-#include "core/trade/TradeDispatch.h"
 #include "fixtures/packets.h"
 #include "fuzz_keys.h"
+#include "fuzz_sim.h"
 #include "protocol/kv_packer.h"
 #include "protocol/srv_codec.h"
 
@@ -110,29 +108,6 @@ std::vector<Ask> asks(const std::string& current) {
     };
 }
 
-bool carriesUserId(const Ask& a) {
-    if (a.kind != 0) return false;
-    const auto* c = sim::trade::findTradeCommand(a.command);
-    return c && c->carriesUserId;
-}
-
-bool carriesCounter(const Ask& a) {
-    if (a.kind == 0) return true;
-    const SimCommand* c =
-        a.kind == 1 ? sim::market::findMarketCommand(a.command) : sim::quote::findQuoteCommand(a.command);
-    return c && c->carriesSecurityCounter;
-}
-
-void serve(SimSession& s, const SimRequest& r, int kind) {
-    if (kind == 0) {
-        if (const auto* c = sim::trade::findTradeCommand(r.command())) c->handle(s, r);
-        return;
-    }
-    const SimCommand* c =
-        kind == 1 ? sim::market::findMarketCommand(r.command()) : sim::quote::findQuoteCommand(r.command());
-    if (c) c->handle(s, r);
-}
-
 // The simulator's answers to asks(), taken off the wire: logged-in sessions under the fuzz keys
 // write to a loopback socket whose other end is read here.
 void recordReplies(const std::string& dir) {
@@ -173,11 +148,12 @@ void recordReplies(const std::string& dir) {
         r.head.command = a.command;
         r.head.serial = ++serial;
         Params head;
-        if (carriesCounter(a)) head.u32(++counters[a.kind]);
-        if (carriesUserId(a)) head.u64(account->userId);
+        const auto [counter, user] = fuzzsim::prefix(a.kind, a.command);
+        if (counter) head.u32(++counters[a.kind]);
+        if (user) head.u64(account->userId);
         r.body = head.b;
         r.body.insert(r.body.end(), a.params.begin(), a.params.end());
-        serve(*sessions[a.kind], r, a.kind);
+        fuzzsim::handle(a.kind, *sessions[a.kind], r);
         QCoreApplication::processEvents();
 
         Bytes selector = {uint8_t(0x80 | a.command >> 8), uint8_t(a.command)};

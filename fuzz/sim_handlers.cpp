@@ -5,9 +5,7 @@
 #include "core/SimLog.h"
 #include "core/SimServer.h"
 #include "core/SimSession.h"
-#include "core/market/MarketDispatch.h"
-#include "core/quote/QuoteDispatch.h"
-#include "core/trade/TradeDispatch.h"
+#include "fuzz_sim.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -42,27 +40,6 @@ void logIn(int kind) {
     }
     if (kind == 1) s.beginMarketSession({gAccount, 7, kKey}, 0, kKey);
     if (kind == 2) s.beginQuotationSession(gAccount, 0, kKey);
-}
-
-// Whether the command's request starts with the security counter and then the user ID.
-std::pair<bool, bool> prefix(int kind, uint16_t command) {
-    if (kind == 0) {
-        const auto* c = sim::trade::findTradeCommand(command);
-        return {true, c && c->carriesUserId};
-    }
-    const SimCommand* c =
-        kind == 1 ? sim::market::findMarketCommand(command) : sim::quote::findQuoteCommand(command);
-    return {c && c->carriesSecurityCounter, false};
-}
-
-void handle(int kind, SimSession& s, const SimRequest& r) {
-    if (kind == 0) {
-        if (const auto* c = sim::trade::findTradeCommand(r.command())) c->handle(s, r);
-        return;
-    }
-    const SimCommand* c =
-        kind == 1 ? sim::market::findMarketCommand(r.command()) : sim::quote::findQuoteCommand(r.command());
-    if (c) c->handle(s, r);
 }
 
 void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
@@ -112,14 +89,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SimRequest request;
     request.head.command = command;
     request.head.serial = 1;
-    const auto [counter, user] = prefix(kind, command);
+    const auto [counter, user] = fuzzsim::prefix(kind, command);
     std::vector<uint8_t> head(12);
     util_byteios w(head.data(), uint32_t(head.size()));
     if (counter) w.write_u32(++gCounters[kind]);
     if (user) w.write_u64(gAccount.userId);
     request.body.assign(head.begin(), head.begin() + w.wpos);
     request.body.insert(request.body.end(), data + 3, data + size);
-    handle(kind, s, request);
+    fuzzsim::handle(kind, s, request);
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     return 0;
 }
