@@ -12,9 +12,6 @@ namespace sim::trade {
 
 class OrderListHandler {
 public:
-    static constexpr uint32_t kPageSize = 20;
-    static constexpr uint32_t kLastPage = 0xFFFFFFFF;
-
     static void handle(SimSession& session, const SimRequest& request);
 };
 

@@ -7,6 +7,7 @@
 #include "core/market/MarketFeed.h"
 #include "core/trade/BrokerRecords.h"
 #include "core/trade/ErrorTable.h"
+#include "core/trade/ListPage.h"
 #include "core/trade/TriggerWatcher.h"
 
 #include <QDateTime>
@@ -34,19 +35,8 @@ uint16_t check(SimServer& server, const TriggerOrder& t) {
 } // namespace
 
 void TriggerOrderHandler::list(SimSession& session, const SimRequest& request) {
-    util_byteios r = request.reader();
-    uint32_t cursor = 0;
-    r.read(4 + 8).read_u32(cursor);
-    SimServer& server = session.server();
-    const std::vector<TriggerOrder> orders = TriggerStore(server.store()).list(session.userId());
-    if (!r.ok || cursor > orders.size()) cursor = uint32_t(orders.size());
-    const uint32_t count = std::min<uint32_t>(kPageSize, uint32_t(orders.size()) - cursor);
-    const uint32_t next = cursor + count >= orders.size() ? kLastPage : cursor + count;
-    SimBody body(count * 160 + 32);
-    body.w().write_u8(0).write_u64(0).write_u32(next).write_u32(count);
-    for (uint32_t i = cursor; i < cursor + count; ++i)
-        TriggerWatcher::writeRecord(server, body.w(), orders[i]);
-    session.reply(request, body.take());
+    const std::vector<TriggerOrder> orders = TriggerStore(session.server().store()).list(session.userId());
+    answerListPage(session, request, orders, 160, &TriggerWatcher::writeRecord);
 }
 
 void TriggerOrderHandler::place(SimSession& session, const SimRequest& request) {

@@ -20,9 +20,6 @@ namespace sim::trade {
 
 class TriggerOrderHandler {
 public:
-    static constexpr uint32_t kPageSize = 20;
-    static constexpr uint32_t kLastPage = 0xFFFFFFFF;
-
     static void list(SimSession& session, const SimRequest& request);
     static void place(SimSession& session, const SimRequest& request);
     static void change(SimSession& session, const SimRequest& request);
