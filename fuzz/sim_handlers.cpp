@@ -42,6 +42,28 @@ void logIn(int kind) {
     if (kind == 2) s.beginQuotationSession(gAccount, 0, kKey);
 }
 
+// A fresh in-memory server with the demo account and a logged-in session of each kind. Orders and
+// trades placed by the inputs pile up in its store; rebuilding it now and then keeps memory flat.
+void startServer() {
+    for (SimSession*& s : gSessions) {
+        delete s;
+        s = nullptr;
+    }
+    delete gServer;
+    SimConfig config;
+    config.pushIntervalMs = 0;
+    config.historyDays = 0;
+    gServer = new SimServer(config);
+    if (!gServer->start()) std::abort();
+    const auto account = gServer->findAccount(config.demo.accountNumber);
+    if (!account) std::abort();
+    gAccount = *account;
+    for (int kind = 0; kind < 3; ++kind)
+        logIn(kind);
+}
+
+constexpr uint32_t kInputsPerServer = 20000;
+
 void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
 
 } // namespace
@@ -57,28 +79,21 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     new QCoreApplication(*argc, *argv); // lives as long as the process
     qInstallMessageHandler(quiet);      // writes to the unconnected socket warn every time
     simLogSetEnabled(false);
-    SimConfig config;
-    config.pushIntervalMs = 0;
-    config.historyDays = 0;
-    gServer = new SimServer(config);
-    if (!gServer->start()) std::abort();
-    const auto account = gServer->findAccount(config.demo.accountNumber);
-    if (!account) std::abort();
-    gAccount = *account;
     for (uint32_t c = 0; c <= 0xFFFF; ++c) {
         if (sim::trade::findTradeCommand(uint16_t(c))) gCommands[0].push_back(uint16_t(c));
         if (sim::market::findMarketCommand(uint16_t(c))) gCommands[1].push_back(uint16_t(c));
         if (sim::quote::findQuoteCommand(uint16_t(c))) gCommands[2].push_back(uint16_t(c));
     }
-    for (int kind = 0; kind < 3; ++kind) {
-        if (gCommands[kind].empty()) std::abort();
-        logIn(kind);
-    }
+    for (const auto& commands : gCommands)
+        if (commands.empty()) std::abort();
+    startServer();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 3 || size > (1u << 16)) return 0;
+    static uint32_t inputs = 0;
+    if (++inputs % kInputsPerServer == 0) startServer();
     const int kind = data[0] % 3;
     const std::vector<uint16_t>& known = gCommands[kind];
     const uint16_t raw = uint16_t(data[1] << 8 | data[2]);
