@@ -176,5 +176,11 @@ int main(int argc, char** argv) {
 
     const int status = QCoreApplication::exec();
     server.stop();
+    const SimTraffic traffic = server.trafficCounts();
+    std::printf("kavo-sim served %llu requests; sent %llu replies and %llu pushes (%llu price records)\n",
+                static_cast<unsigned long long>(traffic.requests),
+                static_cast<unsigned long long>(traffic.replies),
+                static_cast<unsigned long long>(traffic.pushes),
+                static_cast<unsigned long long>(traffic.priceRecords));
     return status;
 }

@@ -418,3 +418,7 @@ int SimServer::sessionCount(const QString& login) {
 int SimServer::connectionCount(SimSession::Kind kind) {
     return call([this, kind] { return int(loggedInSessions(kind).size()); });
 }
+
+SimTraffic SimServer::trafficCounts() {
+    return call([this] { return traffic_; });
+}

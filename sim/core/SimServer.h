@@ -12,6 +12,7 @@
 #include "core/SimFaults.h"
 #include "core/SimSession.h"
 #include "core/SimStore.h"
+#include "core/SimTraffic.h"
 
 #include <QObject>
 #include <QString>
@@ -91,11 +92,14 @@ public:
     int sessionCount(const QString& login = {});
     // Logged-in connections of a kind.
     int connectionCount(SimSession::Kind kind);
+    // What was served and sent so far.
+    SimTraffic trafficCounts();
 
     // Server thread. Sessions here are logged-in trade sessions unless a kind is named.
     const SimConfig& config() const { return config_; }
     SimStore& store() { return *store_; }
     SimFaults& faults() { return faults_; }
+    SimTraffic& traffic() { return traffic_; }
     sim::market::MarketFeed& market() { return *market_; }
     std::vector<SimSession*> sessionsOf(uint64_t userId) const;
     std::vector<SimSession*> loggedInSessions() const;
@@ -117,6 +121,7 @@ private:
 
     SimConfig config_;
     SimFaults faults_;
+    SimTraffic traffic_;
     std::unique_ptr<SimStore> store_;
     std::unique_ptr<sim::market::MarketFeed> market_;
     QTcpServer* listener_ = nullptr;

@@ -246,6 +246,7 @@ void SimSession::serve(const SimRequest& request) {
     haveSerial_ = true;
     lastSerial_ = request.serial();
     if (request.command() == loginCommand()) {
+        ++server_.traffic().requests;
         if (kind_ == Kind::Trade) sim::trade::LoginHandler::handle(*this, request);
         if (kind_ == Kind::Market) sim::market::MarketLoginHandler::handle(*this, request);
         if (kind_ == Kind::Quotation) sim::quote::QuoteLoginHandler::handle(*this, request);
@@ -262,6 +263,7 @@ void SimSession::serve(const SimRequest& request) {
             violation(request, QStringLiteral("the command is not served"));
             return;
         }
+        ++server_.traffic().requests;
         command->handle(*this, request);
         return;
     }
@@ -273,6 +275,7 @@ void SimSession::serve(const SimRequest& request) {
         return;
     }
     if (!passesChecks(request, command->carriesSecurityCounter, false)) return;
+    ++server_.traffic().requests;
     command->handle(*this, request);
 }
 
@@ -317,7 +320,7 @@ void SimSession::push(uint16_t command, const std::vector<uint8_t>& body) {
 }
 
 void SimSession::send(uint16_t command, uint32_t serial, const std::vector<uint8_t>& body, bool isReply) {
-    if (closed_ || closeWhenFlushed_) return;
+    if (!canSend()) return;
     std::vector<uint8_t> out;
     int length;
     const bool underOldKey = isReply && oldKeyRepliesLeft_ > 0 && command != 1001 &&
@@ -337,11 +340,12 @@ void SimSession::send(uint16_t command, uint32_t serial, const std::vector<uint8
                command);
         return;
     }
+    ++(isReply ? server_.traffic().replies : server_.traffic().pushes);
     enqueue(QByteArray(reinterpret_cast<const char*>(out.data()), qsizetype(out.size())), isReply);
 }
 
 void SimSession::sendRaw(const QByteArray& bytes) {
-    if (closed_ || closeWhenFlushed_) return;
+    if (!canSend()) return;
     enqueue(bytes, false);
 }
 

@@ -53,6 +53,8 @@ public:
 
     // Identity, set by a successful login of any kind.
     bool loggedIn() const { return loggedIn_; }
+    // False once the connection is closed or closing: nothing more goes out.
+    bool canSend() const { return !closed_ && !closeWhenFlushed_; }
     bool isTrade() const { return kind_ == Kind::Trade; }
     const SimAccount& account() const { return account_; }
     uint64_t userId() const { return account_.userId; }

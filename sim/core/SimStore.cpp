@@ -87,6 +87,14 @@ bool SimStore::open() {
         return false;
     }
     open_ = true;
+    // A write-ahead log: one sync per committed order instead of a journal file made and removed
+    // each time, and readers that never wait for the writer. A file kept in memory ignores it.
+    if (!path_.isEmpty()) {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("PRAGMA journal_mode = WAL")) ||
+            !q.exec(QStringLiteral("PRAGMA synchronous = NORMAL")))
+            simLog("database: no write-ahead log (%s)", qPrintable(q.lastError().text()));
+    }
     if (!createSchema()) {
         close();
         return false;

@@ -3,6 +3,7 @@
 #include "core/SimServer.h"
 #include "core/market/MarketFeed.h"
 #include "core/trade/ErrorTable.h"
+#include "core/trade/OrderSettingHandler.h"
 #include "e2e/sim_client.h"
 
 #include <QDateTime>
@@ -470,6 +471,48 @@ TEST_F(SimBroker, BuyLargerThanTheBookFillsPartlyAndTheRestLaterAtItsPrice) {
     }
     EXPECT_TRUE(filled);
     EXPECT_EQ(requestAccount(*c).frozen, 0);
+}
+
+TEST_F(SimBroker, TicksFillOnlyTheEnabledOrdersTheMarketTradesThrough) {
+    const auto c = unlocked();
+    ASSERT_TRUE(c);
+    // Each answer is followed by the order's and the account's pushes.
+    const auto resting = [&](bool isSell, uint32_t price) {
+        const Answer a = place(*c, isSell, "00005", 400, price);
+        EXPECT_EQ(pushedOrders(*c).size(), 1u);
+        pushedAccount(*c);
+        return a;
+    };
+    const uint32_t above = sim::market::tickUp(sim::market::spreadTable(1), quote("00005").last, 1);
+    const Answer sell = resting(true, above);
+    const Answer held = resting(true, above);
+    const Answer low = resting(false, 10); // HK$0.010: the market never comes down to it
+    ASSERT_EQ(sell.result, 0);
+    ASSERT_EQ(held.result, 0);
+    ASSERT_EQ(low.result, 0);
+    ASSERT_EQ(setting(*c, held.order.orderId, sim::trade::OrderSettingHandler::kDeactivate).result, 0);
+
+    std::vector<uint64_t> filled;
+    for (int tick = 0; tick < 300 && filled.empty(); ++tick) {
+        sim->advanceMarket(1);
+        c->sendSec(1003);
+        for (auto p = c->read(); p && p->head.command != 1003; p = c->read()) {
+            if (p->head.command != 2102) continue;
+            util_byteios r = p->reader();
+            uint64_t unused = 0;
+            uint32_t count = 0;
+            r.read_u64(unused).read_u32(count);
+            for (uint32_t i = 0; i < count && r.ok; ++i)
+                filled.push_back(readTrade(r).orderId);
+        }
+    }
+    EXPECT_EQ(filled, std::vector<uint64_t>{sell.order.orderId});
+    for (const Order& o : orderList(*c)) {
+        if (o.orderId == held.order.orderId || o.orderId == low.order.orderId) {
+            EXPECT_EQ(o.filled, 0u) << o.orderId;
+            EXPECT_EQ(o.status, 0) << o.orderId;
+        }
+    }
 }
 
 TEST_F(SimBroker, RestingOrderIsCancelledAndListed) {

@@ -400,6 +400,8 @@ TEST_F(SimMarket, SubscriptionLevelsDecideWhatIsPushed) {
     EXPECT_TRUE(none->empty());
     sim->advanceMarket(1);
     expectNextIsKeepAlive(*a);
+    // The server's own count of the price records it pushed: two, then one; answers do not count.
+    EXPECT_EQ(sim->trafficCounts().priceRecords, 3u);
 }
 
 TEST_F(SimMarket, PricesMoveOnValidTicksOnly) {

@@ -69,6 +69,8 @@ void PriceSubscriptionHandler::pushPrices(SimSession& session, MarketFeed& feed)
     records.reserve(prices.size());
     for (const auto& [index, book] : prices)
         records.push_back({index, book});
+    if (!session.canSend()) return;
+    session.server().traffic().priceRecords += records.size();
     for (size_t from = 0; from < records.size(); from += kRecordsPerPush)
         session.push(kPushCommand,
                      body(feed, records, from, std::min(kRecordsPerPush, records.size() - from), false));

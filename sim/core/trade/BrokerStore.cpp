@@ -115,6 +115,10 @@ bool BrokerStore::createSchema() {
                        " day INTEGER NOT NULL,"
                        " error_code INTEGER NOT NULL DEFAULT 0)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS orders_by_user ON orders (user_id, day)"),
+        // The working orders, with what each tick's matching reads of them: the rest of the day's
+        // orders stay out of its way however many there are.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS orders_working ON orders"
+                       " (code, is_sell, price, enabled, filled, quantity) WHERE status <= 1"),
         QStringLiteral("CREATE TABLE IF NOT EXISTS trades ("
                        " trade_id INTEGER PRIMARY KEY AUTOINCREMENT,"
                        " order_id INTEGER NOT NULL,"
@@ -246,15 +250,29 @@ std::vector<BrokerOrder> BrokerStore::orders(uint64_t userId, int64_t day) const
     return out;
 }
 
-std::vector<BrokerOrder> BrokerStore::workingOrders() const {
+std::vector<BrokerOrder> BrokerStore::workingOrders(const QString& code) const {
     std::vector<BrokerOrder> out;
     QSqlQuery q(QSqlDatabase::database(connection_, false));
     if (!run(q,
-             QStringLiteral("SELECT %1 FROM orders WHERE status <= 1 AND filled < quantity ORDER BY order_id")
-                 .arg(QLatin1String(kOrderColumns))))
+             QStringLiteral("SELECT %1 FROM orders WHERE status <= 1 AND code = ? AND filled < quantity"
+                            " ORDER BY order_id")
+                 .arg(QLatin1String(kOrderColumns)),
+             {code}))
         return out;
     while (q.next())
         out.push_back(orderFrom(q));
+    return out;
+}
+
+std::vector<BrokerStore::WorkingReach> BrokerStore::workingReach() const {
+    std::vector<WorkingReach> out;
+    QSqlQuery q(QSqlDatabase::database(connection_, false));
+    if (!run(q, QStringLiteral("SELECT code, MAX(CASE WHEN is_sell = 0 THEN price END),"
+                               " MIN(CASE WHEN is_sell = 1 THEN price END) FROM orders"
+                               " WHERE status <= 1 AND enabled = 1 AND filled < quantity GROUP BY code")))
+        return out;
+    while (q.next())
+        out.push_back({q.value(0).toString(), q.value(1).toUInt(), q.value(2).toUInt()});
     return out;
 }
 

@@ -111,9 +111,17 @@ public:
     std::vector<BrokerPosition> positions(uint64_t userId) const;
     std::optional<BrokerPosition> position(uint64_t userId, const QString& code) const;
 
-    // Orders of a day in the order they were placed; all days' working orders.
+    // Orders of a day in the order they were placed; a stock's working orders of all days.
     std::vector<BrokerOrder> orders(uint64_t userId, int64_t day) const;
-    std::vector<BrokerOrder> workingOrders() const;
+    std::vector<BrokerOrder> workingOrders(const QString& code) const;
+    // Per stock with enabled working orders, the highest buy price and the lowest sell price (0 when
+    // the stock has none on that side): what a tick must reach before any of them can fill.
+    struct WorkingReach {
+        QString code;
+        uint32_t highestBuy = 0;
+        uint32_t lowestSell = 0;
+    };
+    std::vector<WorkingReach> workingReach() const;
     std::optional<BrokerOrder> order(uint64_t userId, uint64_t orderId) const;
     // Stores a new order and sets its ID.
     bool insertOrder(BrokerOrder& order);

@@ -19,6 +19,14 @@ const sim::market::StockQuote* quoteOf(SimServer& server, const QString& code) {
     return index < 0 ? nullptr : &market.simulation().quote(size_t(index));
 }
 
+// Whether the market trades through a resting order's price: a buy when the last price falls below
+// it or the best ask comes down to it, a sell the other way.
+bool tradesThrough(const sim::market::StockQuote& q, bool isSell, uint32_t price) {
+    const uint32_t bestAsk = q.asks[0].price, bestBid = q.bids[0].price;
+    return isSell ? (q.last > price || (bestBid && bestBid >= price))
+                  : (q.last < price || (bestAsk && bestAsk <= price));
+}
+
 bool marketOpen(SimServer& server) {
     return sim::market::isContinuous(server.market().state());
 }
@@ -59,18 +67,21 @@ void OrderMatcher::onTick(SimServer& server) {
         std::vector<BrokerTrade> trades;
     };
     std::map<uint64_t, Changes> byUser;
-    for (BrokerOrder& order : books.workingOrders()) {
-        if (!order.enabled) continue;
-        const sim::market::StockQuote* q = quoteOf(server, order.code);
+    // A stock's orders are read only when its highest buy or lowest sell is reached: the rule below
+    // holds for some order of a side exactly when it holds for that side's extreme price.
+    for (const BrokerStore::WorkingReach& reach : books.workingReach()) {
+        const sim::market::StockQuote* q = quoteOf(server, reach.code);
         if (!q) continue;
-        const uint32_t bestAsk = q->asks[0].price, bestBid = q->bids[0].price;
-        const bool through = order.isSell ? (q->last > order.price || (bestBid && bestBid >= order.price))
-                                          : (q->last < order.price || (bestAsk && bestAsk <= order.price));
-        if (!through) continue;
-        if (const auto t = books.fill(order, order.remaining(), order.price, now)) {
-            Changes& c = byUser[order.userId];
-            c.orders.push_back(order);
-            c.trades.push_back(*t);
+        if (!(reach.highestBuy && tradesThrough(*q, false, reach.highestBuy)) &&
+            !(reach.lowestSell && tradesThrough(*q, true, reach.lowestSell)))
+            continue;
+        for (BrokerOrder& order : books.workingOrders(reach.code)) {
+            if (!order.enabled || !tradesThrough(*q, order.isSell, order.price)) continue;
+            if (const auto t = books.fill(order, order.remaining(), order.price, now)) {
+                Changes& c = byUser[order.userId];
+                c.orders.push_back(order);
+                c.trades.push_back(*t);
+            }
         }
     }
     for (const auto& [user, changes] : byUser)
