@@ -315,6 +315,25 @@ struct SimBroker : testing::Test {
         return out;
     }
 
+    // Advances the market a tick at a time (300 at the most) until trades are pushed; those trades.
+    std::vector<Trade> tradesOfTheFirstTickThatFills(SimTestClient& c) {
+        std::vector<Trade> out;
+        for (int tick = 0; tick < 300 && out.empty(); ++tick) {
+            sim->advanceMarket(1);
+            c.sendSec(1003);
+            for (auto p = c.read(); p && p->head.command != 1003; p = c.read()) {
+                if (p->head.command != 2102) continue;
+                util_byteios r = p->reader();
+                uint64_t unused = 0;
+                uint32_t count = 0;
+                r.read_u64(unused).read_u32(count);
+                for (uint32_t i = 0; i < count && r.ok; ++i)
+                    out.push_back(readTrade(r));
+            }
+        }
+        return out;
+    }
+
     const sim::market::StockQuote& quote(const char* code) {
         sim::market::MarketFeed& m = sim->market();
         return m.simulation().quote(size_t(m.universe().indexOf(QString::fromLatin1(code))));
@@ -453,23 +472,10 @@ TEST_F(SimBroker, BuyLargerThanTheBookFillsPartlyAndTheRestLaterAtItsPrice) {
     EXPECT_EQ(acc.frozen, int64_t(ask) * 500);
 
     // The rest fills once the market trades through the price: a later tick, at the order's price.
-    bool filled = false;
-    for (int tick = 0; tick < 300 && !filled; ++tick) {
-        sim->advanceMarket(1);
-        c->sendSec(1003);
-        for (auto p = c->read(); p && p->head.command != 1003; p = c->read()) {
-            if (p->head.command != 2102) continue;
-            util_byteios r = p->reader();
-            uint64_t unused = 0;
-            uint32_t count = 0;
-            r.read_u64(unused).read_u32(count);
-            const Trade t = readTrade(r);
-            EXPECT_EQ(t.quantity, 500u);
-            EXPECT_EQ(t.price, ask);
-            filled = true;
-        }
-    }
-    EXPECT_TRUE(filled);
+    const std::vector<Trade> later = tradesOfTheFirstTickThatFills(*c);
+    ASSERT_EQ(later.size(), 1u);
+    EXPECT_EQ(later[0].quantity, 500u);
+    EXPECT_EQ(later[0].price, ask);
     EXPECT_EQ(requestAccount(*c).frozen, 0);
 }
 
@@ -493,19 +499,8 @@ TEST_F(SimBroker, TicksFillOnlyTheEnabledOrdersTheMarketTradesThrough) {
     ASSERT_EQ(setting(*c, held.order.orderId, sim::trade::OrderSettingHandler::kDeactivate).result, 0);
 
     std::vector<uint64_t> filled;
-    for (int tick = 0; tick < 300 && filled.empty(); ++tick) {
-        sim->advanceMarket(1);
-        c->sendSec(1003);
-        for (auto p = c->read(); p && p->head.command != 1003; p = c->read()) {
-            if (p->head.command != 2102) continue;
-            util_byteios r = p->reader();
-            uint64_t unused = 0;
-            uint32_t count = 0;
-            r.read_u64(unused).read_u32(count);
-            for (uint32_t i = 0; i < count && r.ok; ++i)
-                filled.push_back(readTrade(r).orderId);
-        }
-    }
+    for (const Trade& t : tradesOfTheFirstTickThatFills(*c))
+        filled.push_back(t.orderId);
     EXPECT_EQ(filled, std::vector<uint64_t>{sell.order.orderId});
     for (const Order& o : orderList(*c)) {
         if (o.orderId == held.order.orderId || o.orderId == low.order.orderId) {
