@@ -259,11 +259,10 @@ struct SimBroker : testing::Test {
         return out;
     }
 
-    static std::vector<Trade> pushedTrades(SimTestClient& c) {
+    // The trades of a 2102 push, read to its end.
+    static std::vector<Trade> tradesIn(const SimPacketIn& p) {
         std::vector<Trade> out;
-        const auto p = expect(c, 2102);
-        if (!p) return out;
-        util_byteios r = p->reader();
+        util_byteios r = p.reader();
         uint64_t unused = 0;
         uint32_t count = 0;
         r.read_u64(unused).read_u32(count);
@@ -271,6 +270,11 @@ struct SimBroker : testing::Test {
             out.push_back(readTrade(r));
         EXPECT_TRUE(r.ok && r.remaining() == 0);
         return out;
+    }
+
+    static std::vector<Trade> pushedTrades(SimTestClient& c) {
+        const auto p = expect(c, 2102);
+        return p ? tradesIn(*p) : std::vector<Trade>{};
     }
 
     static Account pushedAccount(SimTestClient& c) {
@@ -321,15 +325,10 @@ struct SimBroker : testing::Test {
         for (int tick = 0; tick < 300 && out.empty(); ++tick) {
             sim->advanceMarket(1);
             c.sendSec(1003);
-            for (auto p = c.read(); p && p->head.command != 1003; p = c.read()) {
-                if (p->head.command != 2102) continue;
-                util_byteios r = p->reader();
-                uint64_t unused = 0;
-                uint32_t count = 0;
-                r.read_u64(unused).read_u32(count);
-                for (uint32_t i = 0; i < count && r.ok; ++i)
-                    out.push_back(readTrade(r));
-            }
+            for (auto p = c.read(); p && p->head.command != 1003; p = c.read())
+                if (p->head.command == 2102)
+                    for (const Trade& t : tradesIn(*p))
+                        out.push_back(t);
         }
         return out;
     }
