@@ -1,6 +1,6 @@
 #include "CliSession.h"
 
-#include "core/SimLog.h"
+#include "core/SimDemoBroker.h"
 #include "core/SimServer.h"
 #include "market/KLTradingData.h"
 #include "model/KLUser.h"
@@ -12,10 +12,8 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QEventLoop>
 #include <QSet>
-#include <QStandardPaths>
 #include <QTimer>
 
 #include <algorithm>
@@ -79,22 +77,12 @@ int CliSession::setUpServers() {
     if (deployment.isConfigured()) return kCliOk;
 
     // No broker configured: the demo broker, kept in the user's data folder between runs.
-    SimConfig config;
-    const QString folder =
-        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/KavoTrader");
-    QDir().mkpath(folder);
-    config.databaseFile = folder + QStringLiteral("/demo-broker.sqlite");
-    simLogSetEnabled(qEnvironmentVariableIsSet("KAVO_SIM_LOG"));
-    sim_ = SimServer::startInProcess(config);
+    sim_ = simStartDemoBroker(deployment);
     if (!sim_) {
         out_.error(QStringLiteral("cannot start the demo broker"));
         return kCliNoConnection;
     }
-    deployment.setProductionHost(QStringLiteral("127.0.0.1"));
-    deployment.setTestHost(QStringLiteral("127.0.0.1"));
-    deployment.setPort(sim_->port());
-    deployment.setQuotationAccount(QStringLiteral("*"));
-    if (options_.user.isEmpty()) options_.user = config.demo.email;
+    if (options_.user.isEmpty()) options_.user = SimDemoAccount{}.email;
     return kCliOk;
 }
 

@@ -26,15 +26,16 @@ QString systemVersion() {
     return QString::fromUtf8(name.sysname) + " " + QString::fromUtf8(name.release);
 }
 
-int32_t physicalMemoryKilobytes() {
+} // namespace
+
+uint64_t KLDeviceInfo::physicalMemoryBytes() {
     const long pages = sysconf(_SC_PHYS_PAGES);
     const long pageSize = sysconf(_SC_PAGE_SIZE);
     if (pages <= 0 || pageSize <= 0) return 0;
-    const uint64_t kilobytes = uint64_t(pages) * uint64_t(pageSize) / 1024;
-    return static_cast<int32_t>(std::min<uint64_t>(kilobytes, INT32_MAX));
+    return uint64_t(pages) * uint64_t(pageSize);
 }
 
-QString preferredHardwareAddress() {
+QString KLDeviceInfo::preferredHardwareAddress() {
     for (const QNetworkInterface& interface : QNetworkInterface::allInterfaces()) {
         const auto flags = interface.flags();
         if (!flags.testFlag(QNetworkInterface::IsUp) || flags.testFlag(QNetworkInterface::IsLoopBack))
@@ -47,8 +48,6 @@ QString preferredHardwareAddress() {
     }
     return {};
 }
-
-} // namespace
 
 KLDeviceInfo::KLDeviceInfo(const KLDeviceInfo& other) {
     std::lock_guard lock(other.mutex_);
@@ -74,7 +73,7 @@ KLDeviceInfo KLDeviceInfo::currentMachine() {
     KLDeviceInfo info;
     info.setModel(machineModel());
     info.setVersion(systemVersion());
-    info.setMemory(physicalMemoryKilobytes());
+    info.setMemory(static_cast<int32_t>(std::min<uint64_t>(physicalMemoryBytes() / 1024, INT32_MAX)));
     info.setMac(preferredHardwareAddress());
     return info;
 }

@@ -19,6 +19,10 @@ public:
     // memory in kilobytes, mac of the first up, non-loopback interface with a hardware address
     // (empty when none). screenSideLengths is left empty.
     static KLDeviceInfo currentMachine();
+    // The pieces of it: the hardware address as the interface reports it (empty when none), and
+    // the physical memory in bytes (0 when unknown).
+    static QString preferredHardwareAddress();
+    static uint64_t physicalMemoryBytes();
 
     QString model() const;
     void setModel(const QString& model);

@@ -1,7 +1,11 @@
 // Test processes need a QCoreApplication: the library's queues and timers run on Qt event loops.
+// The interface tests build this with KAVO_TEST_GUI and get a QApplication instead.
 // Each process also gets its own configuration, data and cache folders, so settings, caches and
 // files written by one test never leak into another or into the user's own.
 #include <QCoreApplication>
+#ifdef KAVO_TEST_GUI
+#include <QApplication>
+#endif
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -18,7 +22,13 @@ int main(int argc, char** argv) {
         QDir().mkpath(QString::fromUtf8(dir));
         setenv(var, dir.constData(), 1);
     }
+#ifdef KAVO_TEST_GUI
+    // Windows are drawn offscreen unless a display is asked for (listing the tests needs none).
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+#else
     QCoreApplication app(argc, argv);
+#endif
     QCoreApplication::setApplicationName("kavo-tests");
     QCoreApplication::setOrganizationName("KavoTests");
     QCoreApplication::setApplicationVersion("1.1.4");

@@ -1,0 +1,27 @@
+#include "shell/KVWebLink.h"
+
+#include <QDesktopServices>
+
+namespace {
+
+std::function<void(const QUrl&)>& opener() {
+    static std::function<void(const QUrl&)> f;
+    return f;
+}
+
+} // namespace
+
+void kvOpenUrl(const QUrl& url) {
+    if (opener())
+        opener()(url);
+    else
+        QDesktopServices::openUrl(url);
+}
+
+void kvSetUrlOpener(std::function<void(const QUrl&)> f) {
+    opener() = std::move(f);
+}
+
+QUrl kvUpdatePageUrl() {
+    return QUrl(QStringLiteral("https://www.kavo.example/download"));
+}
