@@ -1,12 +1,36 @@
 #include "shell/KVMainWindowController.h"
 
+#include "shell/KVChildViewController.h"
 #include "shell/KVObjects.h"
+#include "shell/KVPanelGeometry.h"
+#include "shell/KVParentView.h"
+#include "support/KLUserDefaults.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QToolBar>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kLargestSide = 3000;
+
+// The layout a user without a saved one starts with.
+QVariantList defaultLayout() {
+    QFile file(QStringLiteral(":/windows.json"));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QJsonDocument::fromJson(file.readAll()).array().toVariantList();
+}
+
+} // namespace
 
 KVMainWindowController::KVMainWindowController(bool demo, QWidget* parent) : QMainWindow(parent) {
     const KLUserRef user = KVObjects::user();
@@ -26,9 +50,131 @@ KVMainWindowController::KVMainWindowController(bool demo, QWidget* parent) : QMa
     connect(logoutAction, &QAction::triggered, this, &KVMainWindowController::logoutRequested);
     connect(quitAction, &QAction::triggered, this, &KVMainWindowController::quitRequested);
 
-    statusLabel = new QLabel(demo ? tr("已连接演示券商") : tr("已连接"), this);
+    statusLabel = new QLabel(demo ? tr("已连接演示券商") : tr("连接到服务器"), this);
     statusBar()->addWidget(statusLabel);
+
+    scrollArea_ = new QScrollArea(this);
+    parentView_ = new KVParentView;
+    scrollArea_->setWidget(parentView_);
+    scrollArea_->setWidgetResizable(true);
+    setCentralWidget(scrollArea_);
     resize(1200, 760);
+    restoreChildWindowState();
+}
+
+KVMainWindowController::~KVMainWindowController() {
+    for (KVChildViewController* c : childControllers_)
+        c->willClose();
+    saveChildWindowState();
+    for (KVChildViewController* c : childControllers_)
+        delete c;
+}
+
+KVChildViewController* KVMainWindowController::showWindowControllerClass(const QString& className) {
+    for (KVChildViewController* c : childControllers_)
+        if (c->className() == className) {
+            raise(c);
+            return c;
+        }
+    KVChildViewController* made = KVChildViewController::create(className);
+    if (made) showWindowController(made);
+    return made;
+}
+
+void KVMainWindowController::showWindowController(KVChildViewController* controller) {
+    childControllers_.push_back(controller);
+    KVChildView* view = controller->view();
+    view->setZOrder(int(childControllers_.size()) - 1);
+    view->setDelegate(this);
+    view->setParent(parentView_);
+    const QSize size = view->sizeHint().expandedTo(view->minSize());
+    const QRect visible(scrollArea_->horizontalScrollBar()->value(),
+                        scrollArea_->verticalScrollBar()->value(), scrollArea_->viewport()->width(),
+                        scrollArea_->viewport()->height());
+    QRect frame(QPoint(0, 0), size);
+    frame.moveCenter(visible.center());
+    frame.moveTopLeft(
+        QPoint(std::max(frame.x(), KVPanelGeometry::kGap), std::max(frame.y(), KVPanelGeometry::kGap)));
+    view->setGeometry(frame);
+    view->show();
+    parentView_->growToPanels();
+    raise(controller);
+}
+
+void KVMainWindowController::raise(KVChildViewController* controller) {
+    const auto it = std::find(childControllers_.begin(), childControllers_.end(), controller);
+    if (it == childControllers_.end()) return;
+    childControllers_.erase(it);
+    childControllers_.push_back(controller);
+    renumber();
+    parentView_->setActiveView(controller->view());
+}
+
+void KVMainWindowController::renumber() {
+    for (size_t i = 0; i < childControllers_.size(); ++i)
+        childControllers_[i]->view()->setZOrder(int(i));
+    parentView_->sortSubviews();
+}
+
+void KVMainWindowController::childViewDidBecomeActive(KVChildView* view) {
+    for (KVChildViewController* c : childControllers_)
+        if (c->view() == view) return raise(c);
+}
+
+void KVMainWindowController::childViewShouldClose(KVChildView* view) {
+    const auto it = std::find_if(childControllers_.begin(), childControllers_.end(),
+                                 [view](KVChildViewController* c) { return c->view() == view; });
+    if (it == childControllers_.end()) return;
+    KVChildViewController* closing = *it;
+    closing->willClose();
+    childControllers_.erase(it);
+    if (parentView_->activeView() == view) parentView_->setActiveView(nullptr);
+    renumber();
+    parentView_->setActiveView(childControllers_.empty() ? nullptr : childControllers_.back()->view());
+    saveChildWindowState();
+    closing->deleteLater(); // its view goes with it, after the click that closed it
+    view->hide();
+}
+
+void KVMainWindowController::saveChildWindowState() {
+    KLUserDefaults& defaults = KLUserDefaults::standardUserDefaults();
+    QVariantList entries;
+    for (KVChildViewController* c : childControllers_) {
+        const QRect frame = c->view()->geometry();
+        if (frame.width() < 1 || frame.height() < 1 || frame.width() > kLargestSide ||
+            frame.height() > kLargestSide) {
+            // A damaged layout is dropped; the next window starts from the default one.
+            defaults.removeObjectForUserKey(kLayoutSetting);
+            defaults.synchronize();
+            return;
+        }
+        entries.append(QVariantMap{{QStringLiteral("Controller"), c->className()},
+                                   {QStringLiteral("Frame"), KVPanelGeometry::rectText(frame)}});
+    }
+    defaults.setObject(entries, kLayoutSetting);
+    defaults.synchronize();
+}
+
+void KVMainWindowController::restoreChildWindowState() {
+    KLUserDefaults& defaults = KLUserDefaults::standardUserDefaults();
+    QVariantList entries = defaults.objectForUserKey(kLayoutSetting).toList();
+    if (entries.isEmpty()) {
+        entries = defaultLayout();
+        defaults.removeObjectForUserKey(kLayoutSetting);
+        defaults.synchronize();
+    }
+    for (const QVariant& entry : entries) {
+        const QVariantMap map = entry.toMap();
+        // Only the program's own panel classes are made from a saved name.
+        KVChildViewController* c =
+            KVChildViewController::create(map.value(QStringLiteral("Controller")).toString());
+        if (!c) continue;
+        showWindowController(c);
+        if (const auto frame = KVPanelGeometry::parseRectText(map.value(QStringLiteral("Frame")).toString()))
+            c->view()->setGeometry(QRect(frame->topLeft(), frame->size().expandedTo(c->view()->minSize())));
+    }
+    parentView_->growToPanels();
+    scrollArea_->verticalScrollBar()->setValue(0);
 }
 
 void KVMainWindowController::closeEvent(QCloseEvent* event) {

@@ -1,17 +1,43 @@
 #pragma once
-// The logged-in workspace. For now the window, its title and status line, and the toolbar actions
-// that leave it (lock, log out, quit); the panel area and the trading screens come next.
+// The logged-in workspace: toolbar, status line and the panel area in which the trading screens
+// live as free-floating panels. The open panels and their frames are saved per user (setting
+// 34465) and come back with the next main window.
+
+#include "shell/KVChildView.h"
 
 #include <QMainWindow>
 
+#include <vector>
+
+class KVChildViewController;
+class KVParentView;
 class QAction;
 class QLabel;
+class QScrollArea;
 
-class KVMainWindowController : public QMainWindow {
+class KVMainWindowController : public QMainWindow, public KVChildViewDelegate {
     Q_OBJECT
 
 public:
+    static constexpr uint16_t kLayoutSetting = 34465;
+
     explicit KVMainWindowController(bool demo, QWidget* parent = nullptr);
+    ~KVMainWindowController() override;
+
+    // Raises the open panel of exactly that class, or opens a new one; null for an unknown class.
+    KVChildViewController* showWindowControllerClass(const QString& className);
+    // Adds the panel (the window takes it), centred in the area, and raises it.
+    void showWindowController(KVChildViewController* controller);
+
+    void childViewDidBecomeActive(KVChildView* view) override;
+    void childViewShouldClose(KVChildView* view) override;
+
+    void saveChildWindowState();
+    void restoreChildWindowState();
+
+    // Back to front; the last one is active.
+    const std::vector<KVChildViewController*>& childControllers() const { return childControllers_; }
+    KVParentView* parentView() const { return parentView_; }
 
     QAction* lockAction = nullptr;
     QAction* logoutAction = nullptr;
@@ -25,4 +51,12 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+
+private:
+    void renumber();
+    void raise(KVChildViewController* controller);
+
+    QScrollArea* scrollArea_ = nullptr;
+    KVParentView* parentView_ = nullptr;
+    std::vector<KVChildViewController*> childControllers_;
 };

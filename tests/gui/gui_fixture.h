@@ -7,6 +7,7 @@
 #include "service/KLDataCenter.h"
 #include "service/KLTradeService.h"
 #include "shell/KVAppDelegate.h"
+#include "shell/KVLoginWindowController.h"
 #include "shell/KVSecretStore.h"
 #include "shell/KVWebLink.h"
 #include "support/KLDeployment.h"
@@ -14,7 +15,9 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QLineEdit>
 #include <QMap>
+#include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -85,6 +88,18 @@ protected:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         }
         return true;
+    }
+
+    // Starts the program and logs in through the login window with the demo account.
+    bool logInThroughTheWindow() {
+        if (!delegate->loginWindowController()) delegate->applicationDidFinishLaunching();
+        KVLoginWindowController* login = delegate->loginWindowController();
+        if (!login) return false;
+        login->loginField->setText(QString::fromLatin1(kDemoLogin));
+        login->passwordField->setText(QString::fromLatin1(kDemoPassword));
+        login->loginButton->click();
+        return waitUntil(
+            [this] { return delegate->mainWindowController() && !delegate->loginWindowController(); });
     }
 
     // Lets queued work run for a while.
