@@ -88,6 +88,8 @@ void KVAppDelegate::showMainWindowController() {
             Qt::QueuedConnection);
     connect(main, &KVMainWindowController::quitRequested, this, &KVAppDelegate::onAppQuit,
             Qt::QueuedConnection);
+    connect(main, &KVMainWindowController::forcedLogout, this, &KVAppDelegate::showLoginWindowController,
+            Qt::QueuedConnection);
     bringToFront(main);
     lockWindowController_.reset();
     loginWindowController_.reset();

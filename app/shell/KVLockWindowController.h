@@ -28,6 +28,7 @@ protected:
     // The window does not close: on a desktop without a dock it goes to the task bar instead.
     void closeEvent(QCloseEvent* event) override;
 
-private:
-    void onUnlock();
+protected:
+    // "解锁" or Return in the field.
+    virtual void onUnlock();
 };

@@ -1,10 +1,19 @@
 #include "shell/KVMainWindowController.h"
 
+#include "model/KLOrder.h"
+#include "service/KLDataCenter.h"
+#include "service/KLNotificationCenter.h"
+#include "service/KLNotifications.h"
+#include "service/KLTradeService.h"
 #include "shell/KVChildViewController.h"
 #include "shell/KVObjects.h"
+#include "shell/KVOrderPasswordWindowController.h"
 #include "shell/KVPanelGeometry.h"
 #include "shell/KVParentView.h"
+#include "shell/KVPasswordEditWindowController.h"
+#include "shell/KVWebLink.h"
 #include "support/KLUserDefaults.h"
+#include "widgets/KVAlertWindowController.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -22,6 +31,9 @@
 namespace {
 
 constexpr int kLargestSide = 3000;
+constexpr uint16_t kClickTradeLock = 30050;
+constexpr uint16_t kClickTradeUnlock = 30045;
+constexpr int kAccountOpeningPage = 11002;
 
 // The layout a user without a saved one starts with.
 QVariantList defaultLayout() {
@@ -43,6 +55,9 @@ KVMainWindowController::KVMainWindowController(bool demo, QWidget* parent) : QMa
     toolbar->setObjectName(QStringLiteral("toolbar"));
     toolbar->setMovable(false);
     toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    toolTradeLock = toolbar->addAction(tr("解锁交易"));
+    toolTradeLock->setObjectName(QStringLiteral("Toolbar_Trading-unlock"));
+    connect(toolTradeLock, &QAction::triggered, this, [this] { onTradeLock(true); });
     lockAction = toolbar->addAction(tr("锁定"));
     logoutAction = toolbar->addAction(tr("注销"));
     quitAction = toolbar->addAction(tr("退出"));
@@ -60,9 +75,94 @@ KVMainWindowController::KVMainWindowController(bool demo, QWidget* parent) : QMa
     setCentralWidget(scrollArea_);
     resize(1200, 760);
     restoreChildWindowState();
+    observe();
+}
+
+void KVMainWindowController::observe() {
+    KLNotificationCenter& center = KLNotificationCenter::defaultCenter();
+    center.addObserver(this, kKLNotifyOrderPasswordRequest,
+                       [this](const KLNotification&) { onTradeLock(false); });
+    center.addObserver(this, kKLNotifyOrderPasswordResponse, [this](const KLNotification& n) {
+        if (n.userInfo.value(kKLResponseResultCode).toInt() == 0)
+            setTradeLocked(!tradeLocked_);
+        else if (orderPasswordController_)
+            orderPasswordController_->showSheet(); // a refused password: the sheet again, empty
+    });
+    center.addObserver(this, kKLNotifyNetworkStatus, [this](const KLNotification& n) {
+        const bool connected = n.userInfo.value(QStringLiteral("Status")).toInt() == 1;
+        if (connected) setTradeLocked(true); // every new connection starts with trading locked
+        setConnected(connected);
+    });
+    const auto failure = [this](const KLNotification& n) {
+        const QString message = n.userInfo.value(kKLResponseErrorMessage).toString();
+        if (n.userInfo.contains(kKLResponseErrorMessage)) showTradeFailure(message);
+    };
+    center.addObserver(this, kKLNotifyOrderMakeResponse, failure);
+    center.addObserver(this, kKLNotifyOrderErrorPush, failure);
+    center.addObserver(this, kKLNotifySessionForceQuit, [this](const KLNotification& n) {
+        parentView_->setActiveView(nullptr);
+        KVAlertWindowController::sharedInstance()->showTitle(
+            tr("您的帐户被迫下线！"), n.userInfo.value(kKLResponseErrorMessage).toString(), this, true,
+            [this](int) { emit forcedLogout(); });
+    });
+}
+
+void KVMainWindowController::onTradeLock(bool fromUser) {
+    KLTradeService* service = KLTradeService::tradeService();
+    if (!tradeLocked_) {
+        service->orderPassowrd(QString()); // drops the trading password; the answer relocks
+        if (fromUser) KLDataCenter::defaultCenter()->logClickKey(kClickTradeLock);
+        return;
+    }
+    const KLUserRef user = KLDataCenter::defaultCenter()->user();
+    if (!user) return;
+    parentView_->setActiveView(nullptr);
+    switch (user->userState()) {
+    case 0:
+        KVAlertWindowController::sharedInstance()->showTitle(
+            tr("您的账户还未开通！"), tr("请点击\"确认\"填写并提交开户资料。"), this, false, [](int ok) {
+                if (ok) kvOpenUrl(KLTradeService::tradeService()->urlForPageID(kAccountOpeningPage));
+            });
+        return;
+    case 1:
+        KVAlertWindowController::sharedInstance()->showTitle(
+            tr("您的账户还未开通！"), tr("您的开户资料已提交，但账户还未开通，请等待工作人员处理"), this,
+            true);
+        return;
+    case 4:
+        return; // trading prohibited
+    default:
+        break;
+    }
+    if (!user->hasTradePassword()) {
+        if (!passwordEditController_) passwordEditController_ = new KVPasswordEditWindowController(this);
+        passwordEditController_->showSheet();
+        return;
+    }
+    if (!orderPasswordController_) orderPasswordController_ = new KVOrderPasswordWindowController(this);
+    orderPasswordController_->showSheet();
+    if (fromUser) KLDataCenter::defaultCenter()->logClickKey(kClickTradeUnlock);
+}
+
+void KVMainWindowController::setTradeLocked(bool locked) {
+    tradeLocked_ = locked;
+    toolTradeLock->setText(locked ? tr("解锁交易") : tr("锁定交易"));
+    toolTradeLock->setObjectName(locked ? QStringLiteral("Toolbar_Trading-unlock")
+                                        : QStringLiteral("Toolbar_Lock-trading"));
+}
+
+void KVMainWindowController::setConnected(bool connected) {
+    statusLabel->setText(connected ? tr("连接到服务器") : tr("正在连接服务器..."));
+    statusLabel->setObjectName(connected ? QStringLiteral("MainFrm_SB_Connect_1")
+                                         : QStringLiteral("MainFrm_SB_Connect_2"));
+}
+
+void KVMainWindowController::showTradeFailure(const QString& message) {
+    KVAlertWindowController::sharedInstance()->showTitle(tr("交易操作失败"), message, this, true);
 }
 
 KVMainWindowController::~KVMainWindowController() {
+    KLNotificationCenter::defaultCenter().removeObserver(this);
     for (KVChildViewController* c : childControllers_)
         c->willClose();
     saveChildWindowState();

@@ -10,6 +10,8 @@
 #include <vector>
 
 class KVChildViewController;
+class KVOrderPasswordWindowController;
+class KVPasswordEditWindowController;
 class KVParentView;
 class QAction;
 class QLabel;
@@ -35,10 +37,17 @@ public:
     void saveChildWindowState();
     void restoreChildWindowState();
 
+    // Trading lock and unlock: fromUser when the toolbar item was pressed.
+    void onTradeLock(bool fromUser);
+    bool tradeLocked() const { return tradeLocked_; }
+    KVOrderPasswordWindowController* orderPasswordController() const { return orderPasswordController_; }
+    KVPasswordEditWindowController* passwordEditController() const { return passwordEditController_; }
+
     // Back to front; the last one is active.
     const std::vector<KVChildViewController*>& childControllers() const { return childControllers_; }
     KVParentView* parentView() const { return parentView_; }
 
+    QAction* toolTradeLock = nullptr;
     QAction* lockAction = nullptr;
     QAction* logoutAction = nullptr;
     QAction* quitAction = nullptr;
@@ -48,6 +57,8 @@ signals:
     void lockRequested();
     void logoutRequested();
     void quitRequested();
+    // The server ended the session; the user has read why.
+    void forcedLogout();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -55,8 +66,15 @@ protected:
 private:
     void renumber();
     void raise(KVChildViewController* controller);
+    void observe();
+    void setTradeLocked(bool locked);
+    void setConnected(bool connected);
+    void showTradeFailure(const QString& message);
 
     QScrollArea* scrollArea_ = nullptr;
     KVParentView* parentView_ = nullptr;
     std::vector<KVChildViewController*> childControllers_;
+    bool tradeLocked_ = true;
+    KVOrderPasswordWindowController* orderPasswordController_ = nullptr;
+    KVPasswordEditWindowController* passwordEditController_ = nullptr;
 };

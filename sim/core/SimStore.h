@@ -19,7 +19,7 @@ struct SimAccount {
     QString loginName;     // e-mail or other login name, lower case; may be empty
     QString identifier;
     QString name;
-    uint8_t userState = 0;
+    uint8_t userState = 2; // open and trading; 0 and 1 are accounts not opened yet, 4 trading prohibited
     uint32_t serviceType = 1;
     uint32_t accountType = 0;
     QString loginHash;    // see SimPassword.h

@@ -62,7 +62,7 @@ TEST(SimLogin, SuccessCarriesEveryFieldAndTheErrorTable) {
     EXPECT_EQ(r.userId, demo->userId);
     EXPECT_EQ(r.serviceType, 1u);
     EXPECT_EQ(r.identifier, "80000001");
-    EXPECT_EQ(r.userState, 0);
+    EXPECT_EQ(r.userState, 2); // an open account
     EXPECT_EQ(r.hasTradePassword, 1);
     EXPECT_EQ(r.name, "Demo Investor");
     EXPECT_NE(r.sessionKey, kv_key{});
