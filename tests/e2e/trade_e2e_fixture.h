@@ -14,6 +14,17 @@
 
 #include <gtest/gtest.h>
 
+// Points the deployment and the trade connection at the simulator; the service.
+inline KLTradeService* useSimulator(SimServer& sim) {
+    KLDeployment& deployment = KLDeployment::shared();
+    deployment.setProductionHost(QStringLiteral("127.0.0.1"));
+    deployment.setTestHost(QStringLiteral("127.0.0.1"));
+    deployment.setPort(sim.port());
+    KLTradeService* service = KLTradeService::tradeService();
+    service->queue()->sync([&] { service->sessionSocket()->setPort(sim.port()); });
+    return service;
+}
+
 class TradeE2E : public ::testing::Test {
 protected:
     static constexpr const char* kDemoLogin = "demo@kavo.example";
@@ -22,13 +33,8 @@ protected:
     void startSim(const SimConfig& config = {}) {
         sim = SimServer::startInProcess(config);
         ASSERT_TRUE(sim);
-        KLDeployment& deployment = KLDeployment::shared();
-        deployment.setProductionHost(QStringLiteral("127.0.0.1"));
-        deployment.setTestHost(QStringLiteral("127.0.0.1"));
-        deployment.setPort(sim->port());
+        service = useSimulator(*sim);
         KLDataCenter::defaultCenter()->setAppMac(QStringLiteral("02:00:00:00:00:01"));
-        service = KLTradeService::tradeService();
-        service->queue()->sync([&] { service->sessionSocket()->setPort(sim->port()); });
     }
 
     void TearDown() override {

@@ -3,6 +3,7 @@
 // a secret store that answers from memory, a browser that only records what it was asked to open.
 
 #include "core/SimServer.h"
+#include "e2e/trade_e2e_fixture.h"
 #include "net/KLQueue.h"
 #include "service/KLDataCenter.h"
 #include "service/KLTradeService.h"
@@ -59,12 +60,7 @@ protected:
         config.historyDays = 0;
         sim = SimServer::startInProcess(config);
         ASSERT_TRUE(sim);
-        KLDeployment& deployment = KLDeployment::shared();
-        deployment.setProductionHost(QStringLiteral("127.0.0.1"));
-        deployment.setTestHost(QStringLiteral("127.0.0.1"));
-        deployment.setPort(sim->port());
-        service = KLTradeService::tradeService();
-        service->queue()->sync([&] { service->sessionSocket()->setPort(sim->port()); });
+        service = useSimulator(*sim);
         kvSetUrlOpener([this](const QUrl& url) { opened.append(url); });
         delegate = std::make_unique<KVAppDelegate>(secrets, true);
         QObject::connect(delegate.get(), &KVAppDelegate::terminateRequested, [this] { ++terminations; });
