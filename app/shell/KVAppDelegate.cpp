@@ -133,7 +133,7 @@ void KVAppDelegate::onAppQuit() {
 }
 
 void KVAppDelegate::onAppWebLink(int pageId) {
-    kvOpenUrl(KVObjects::service()->urlForPageID(pageId));
+    kvOpenWebPage(pageId);
 }
 
 void KVAppDelegate::onApplicationStateChanged(Qt::ApplicationState state) {

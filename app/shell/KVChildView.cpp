@@ -1,5 +1,6 @@
 #include "shell/KVChildView.h"
 
+#include "shell/KVPanelGeometry.h"
 #include "shell/KVParentView.h"
 
 #include <QHBoxLayout>
@@ -17,7 +18,7 @@ KVParentView* area(QWidget* w) {
 
 Qt::CursorShape cursorFor(int zone) {
     using namespace Qt;
-    constexpr int kLeft = 2, kRight = 4, kTop = 8, kBottom = 16;
+    using namespace KVPanelGeometry;
     if (zone == (kLeft | kTop) || zone == (kRight | kBottom)) return SizeFDiagCursor;
     if (zone == (kRight | kTop) || zone == (kLeft | kBottom)) return SizeBDiagCursor;
     if (zone == kLeft || zone == kRight) return SizeHorCursor;

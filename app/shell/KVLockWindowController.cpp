@@ -1,6 +1,5 @@
 #include "shell/KVLockWindowController.h"
 
-#include "service/KLTradeService.h"
 #include "shell/KVObjects.h"
 #include "shell/KVWebLink.h"
 #include "widgets/KVAlertWindowController.h"
@@ -11,12 +10,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-constexpr int kForgottenLoginPasswordPage = 12011;
-
-} // namespace
 
 KVLockWindowController::KVLockWindowController(QWidget* parent) : QWidget(parent) {
     setWindowTitle(tr("解锁凯沃操盘手"));
@@ -50,7 +43,7 @@ KVLockWindowController::KVLockWindowController(QWidget* parent) : QWidget(parent
     connect(passwordField, &QLineEdit::returnPressed, this, &KVLockWindowController::onUnlock);
     connect(cancelButton, &QPushButton::clicked, this, &KVLockWindowController::quitRequested);
     connect(forgetPasswordButton, &QPushButton::clicked, this,
-            [] { kvOpenUrl(KLTradeService::tradeService()->urlForPageID(kForgottenLoginPasswordPage)); });
+            [] { kvOpenWebPage(kKVPageForgottenLoginPassword); });
     passwordField->setFocus();
 }
 

@@ -1,18 +1,11 @@
 #include "shell/KVLoginErrorWindowController.h"
 
-#include "service/KLTradeService.h"
 #include "shell/KVWebLink.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-constexpr int kForgottenLoginPasswordPage = 12011;
-
-} // namespace
 
 KVLoginErrorWindowController::KVLoginErrorWindowController(QWidget* parent) : QDialog(parent) {
     setWindowModality(Qt::WindowModal);
@@ -35,8 +28,7 @@ KVLoginErrorWindowController::KVLoginErrorWindowController(QWidget* parent) : QD
     helpButton->setCursor(Qt::PointingHandCursor);
     help->addWidget(helpButton);
     help->addStretch();
-    connect(helpButton, &QPushButton::clicked, this,
-            [] { kvOpenUrl(KLTradeService::tradeService()->urlForPageID(kForgottenLoginPasswordPage)); });
+    connect(helpButton, &QPushButton::clicked, this, [] { kvOpenWebPage(kKVPageForgottenLoginPassword); });
 
     leftButton = new QPushButton(this);
     rightButton = new QPushButton(this);

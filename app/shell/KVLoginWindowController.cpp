@@ -29,8 +29,6 @@ const QString kProbeAccount = QStringLiteral("KavoTrader");
 constexpr uint16_t kUsageRemember = 10621;
 constexpr uint16_t kUsageSecondPage = 10622;
 constexpr uint16_t kUsageLoginSeconds = 10605;
-constexpr int kForgottenLoginPasswordPage = 12011;
-constexpr int kAccountOpeningPage = 11002;
 
 double nowSeconds() {
     return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
@@ -116,9 +114,8 @@ KVLoginWindowController::KVLoginWindowController(KVSecretStore& secrets, QWidget
         KLDataCenter::defaultCenter()->logValue(QVariant::fromValue<int>(on), kUsageRemember);
     });
     connect(forgetPasswordButton, &QPushButton::clicked, this,
-            [] { kvOpenUrl(KLTradeService::tradeService()->urlForPageID(kForgottenLoginPasswordPage)); });
-    connect(registerButton, &QPushButton::clicked, this,
-            [] { kvOpenUrl(KLTradeService::tradeService()->urlForPageID(kAccountOpeningPage)); });
+            [] { kvOpenWebPage(kKVPageForgottenLoginPassword); });
+    connect(registerButton, &QPushButton::clicked, this, [] { kvOpenWebPage(kKVPageAccountOpening); });
 
     KLNotificationCenter& center = KLNotificationCenter::defaultCenter();
     center.addObserver(this, kKLNotifyLogin, [this](const KLNotification& n) { onLoginResponsed(n); });

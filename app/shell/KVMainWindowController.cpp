@@ -33,7 +33,6 @@ namespace {
 constexpr int kLargestSide = 3000;
 constexpr uint16_t kClickTradeLock = 30050;
 constexpr uint16_t kClickTradeUnlock = 30045;
-constexpr int kAccountOpeningPage = 11002;
 
 // The layout a user without a saved one starts with.
 QVariantList defaultLayout() {
@@ -121,7 +120,7 @@ void KVMainWindowController::onTradeLock(bool fromUser) {
     case 0:
         KVAlertWindowController::sharedInstance()->showTitle(
             tr("您的账户还未开通！"), tr("请点击\"确认\"填写并提交开户资料。"), this, false, [](int ok) {
-                if (ok) kvOpenUrl(KLTradeService::tradeService()->urlForPageID(kAccountOpeningPage));
+                if (ok) kvOpenWebPage(kKVPageAccountOpening);
             });
         return;
     case 1:

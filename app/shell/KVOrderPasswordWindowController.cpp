@@ -7,12 +7,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-namespace {
-
-constexpr int kForgottenTradingPasswordPage = 12012;
-
-} // namespace
-
 KVOrderPasswordWindowController::KVOrderPasswordWindowController(QWidget* window)
     : KVLockWindowController(window) {
     setWindowFlags(Qt::Dialog);
@@ -28,7 +22,7 @@ KVOrderPasswordWindowController::KVOrderPasswordWindowController(QWidget* window
     disconnect(forgetPasswordButton, nullptr, nullptr, nullptr);
     connect(cancelButton, &QPushButton::clicked, this, &KVOrderPasswordWindowController::dismiss);
     connect(forgetPasswordButton, &QPushButton::clicked, this,
-            [] { kvOpenUrl(KLTradeService::tradeService()->urlForPageID(kForgottenTradingPasswordPage)); });
+            [] { kvOpenWebPage(kKVPageForgottenTradingPassword); });
 }
 
 void KVOrderPasswordWindowController::showSheet() {

@@ -1,5 +1,7 @@
 #include "shell/KVWebLink.h"
 
+#include "service/KLTradeService.h"
+
 #include <QDesktopServices>
 
 namespace {
@@ -16,6 +18,10 @@ void kvOpenUrl(const QUrl& url) {
         opener()(url);
     else
         QDesktopServices::openUrl(url);
+}
+
+void kvOpenWebPage(int pageId) {
+    kvOpenUrl(KLTradeService::tradeService()->urlForPageID(pageId));
 }
 
 void kvSetUrlOpener(std::function<void(const QUrl&)> f) {
