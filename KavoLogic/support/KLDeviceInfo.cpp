@@ -11,15 +11,6 @@
 
 namespace {
 
-QString machineModel() {
-    QFile file("/sys/class/dmi/id/product_name");
-    if (file.open(QIODevice::ReadOnly)) {
-        const QString name = QString::fromUtf8(file.read(256)).trimmed();
-        if (!name.isEmpty()) return name;
-    }
-    return "Linux";
-}
-
 QString systemVersion() {
     struct utsname name;
     if (uname(&name) != 0) return {};
@@ -27,6 +18,16 @@ QString systemVersion() {
 }
 
 } // namespace
+
+QString KLDeviceInfo::hardwareModel() {
+    QFile file("/sys/class/dmi/id/product_name");
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(file.read(256)).trimmed();
+}
+
+int32_t KLDeviceInfo::physicalMemoryKilobytes() {
+    return static_cast<int32_t>(std::min<uint64_t>(physicalMemoryBytes() / 1024, INT32_MAX));
+}
 
 uint64_t KLDeviceInfo::physicalMemoryBytes() {
     const long pages = sysconf(_SC_PHYS_PAGES);
@@ -71,9 +72,10 @@ KLDeviceInfo& KLDeviceInfo::operator=(const KLDeviceInfo& other) {
 
 KLDeviceInfo KLDeviceInfo::currentMachine() {
     KLDeviceInfo info;
-    info.setModel(machineModel());
+    const QString model = hardwareModel();
+    info.setModel(model.isEmpty() ? QStringLiteral("Linux") : model);
     info.setVersion(systemVersion());
-    info.setMemory(static_cast<int32_t>(std::min<uint64_t>(physicalMemoryBytes() / 1024, INT32_MAX)));
+    info.setMemory(physicalMemoryKilobytes());
     info.setMac(preferredHardwareAddress());
     return info;
 }

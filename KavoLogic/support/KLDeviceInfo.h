@@ -19,10 +19,13 @@ public:
     // memory in kilobytes, mac of the first up, non-loopback interface with a hardware address
     // (empty when none). screenSideLengths is left empty.
     static KLDeviceInfo currentMachine();
-    // The pieces of it: the hardware address as the interface reports it (empty when none), and
-    // the physical memory in bytes (0 when unknown).
+    // The pieces of it: the hardware address as the interface reports it (empty when none), the
+    // DMI product name (empty when none), the physical memory in bytes (0 when unknown) and in
+    // kilobytes as the report carries it.
     static QString preferredHardwareAddress();
+    static QString hardwareModel();
     static uint64_t physicalMemoryBytes();
+    static int32_t physicalMemoryKilobytes();
 
     QString model() const;
     void setModel(const QString& model);

@@ -3,7 +3,6 @@
 #include "service/KLDataCenter.h"
 #include "service/KLTradeService.h"
 
-#include <QFile>
 #include <QGuiApplication>
 #include <QNetworkInterface>
 #include <QRegularExpression>
@@ -21,9 +20,7 @@ QString machineMAC() {
 }
 
 QString machineModel() {
-    QFile file(QStringLiteral("/sys/class/dmi/id/product_name"));
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return QString::fromUtf8(file.read(256)).trimmed();
+    return KLDeviceInfo::hardwareModel();
 }
 
 QString systemVersion() {
@@ -49,7 +46,7 @@ KLDeviceInfo deviceReport() {
     info.setModel(machineModel());
     info.setMac(machineMAC());
     info.setVersion(systemVersion());
-    info.setMemory(static_cast<int32_t>(std::min<uint64_t>(machineMemory() / 1024, INT32_MAX)));
+    info.setMemory(KLDeviceInfo::physicalMemoryKilobytes());
     QList<int> sides;
     for (const QScreen* screen : QGuiApplication::screens())
         sides << screen->geometry().width() << screen->geometry().height();
