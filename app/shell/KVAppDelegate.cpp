@@ -1,12 +1,14 @@
 #include "shell/KVAppDelegate.h"
 
 #include "core/SimConfig.h"
+#include "screens/KVPanelCatalog.h"
 #include "service/KLDataCenter.h"
 #include "service/KLTradeService.h"
 #include "shell/KVLockWindowController.h"
 #include "shell/KVLoginWindowController.h"
 #include "shell/KVMainWindowController.h"
 #include "shell/KVObjects.h"
+#include "shell/KVUpgradeWindowController.h"
 #include "shell/KVWebLink.h"
 #include "support/KLUserDefaults.h"
 #include "widgets/KVAlertWindowController.h"
@@ -37,6 +39,7 @@ void bringToFront(QWidget* w) {
 KVAppDelegate::KVAppDelegate(KVSecretStore& secrets, bool demo, QObject* parent)
     : QObject(parent), secrets_(secrets), demo_(demo) {
     gShared = this;
+    kvRegisterPanelClasses();
     screenLockTimer_.setSingleShot(true);
     connect(&screenLockTimer_, &QTimer::timeout, this, &KVAppDelegate::onScreenLockTimerFired);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &KVAppDelegate::onApplicationStateChanged);
@@ -88,6 +91,7 @@ void KVAppDelegate::showMainWindowController() {
             Qt::QueuedConnection);
     connect(main, &KVMainWindowController::quitRequested, this, &KVAppDelegate::onAppQuit,
             Qt::QueuedConnection);
+    connect(main, &KVMainWindowController::upgradeRequested, this, &KVAppDelegate::onAppUpgrade);
     connect(main, &KVMainWindowController::forcedLogout, this, &KVAppDelegate::showLoginWindowController,
             Qt::QueuedConnection);
     bringToFront(main);
@@ -109,6 +113,11 @@ void KVAppDelegate::showLockWindowController() {
 void KVAppDelegate::onAppLock() {
     showLockWindowController();
     KVObjects::data()->logClickKey(kClickLock);
+}
+
+void KVAppDelegate::onAppUpgrade() {
+    if (!upgradeWindowController_) upgradeWindowController_ = std::make_unique<KVUpgradeWindowController>();
+    bringToFront(upgradeWindowController_.get());
 }
 
 void KVAppDelegate::onToolLogout() {

@@ -14,6 +14,7 @@ class KVLockWindowController;
 class KVLoginWindowController;
 class KVMainWindowController;
 class KVSecretStore;
+class KVUpgradeWindowController;
 class QSystemTrayIcon;
 class QWidget;
 
@@ -40,10 +41,12 @@ public:
     void onAppQuit();
     void onAppWebLink(int pageId);
     void onToolLogout();
+    void onAppUpgrade();
 
     KVLoginWindowController* loginWindowController() const { return loginWindowController_.get(); }
     KVMainWindowController* mainWindowController() const { return mainWindowController_.get(); }
     KVLockWindowController* lockWindowController() const { return lockWindowController_.get(); }
+    KVUpgradeWindowController* upgradeWindowController() const { return upgradeWindowController_.get(); }
     bool isDemo() const { return demo_; }
     // The automatic lock, while it is counting down.
     const QTimer* screenLockTimer() const {
@@ -65,6 +68,7 @@ private:
     std::unique_ptr<KVLoginWindowController> loginWindowController_;
     std::unique_ptr<KVMainWindowController> mainWindowController_;
     std::unique_ptr<KVLockWindowController> lockWindowController_;
+    std::unique_ptr<KVUpgradeWindowController> upgradeWindowController_; // kept once made
     QTimer screenLockTimer_;
     std::unique_ptr<QSystemTrayIcon> trayIcon_; // only to deliver the lock notice
 };

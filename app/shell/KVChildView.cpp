@@ -2,6 +2,7 @@
 
 #include "shell/KVPanelGeometry.h"
 #include "shell/KVParentView.h"
+#include "widgets/KVImages.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,14 +17,22 @@ KVParentView* area(QWidget* w) {
     return qobject_cast<KVParentView*>(w->parentWidget());
 }
 
-Qt::CursorShape cursorFor(int zone) {
-    using namespace Qt;
+QCursor cursorFor(int zone) {
     using namespace KVPanelGeometry;
-    if (zone == (kLeft | kTop) || zone == (kRight | kBottom)) return SizeFDiagCursor;
-    if (zone == (kRight | kTop) || zone == (kLeft | kBottom)) return SizeBDiagCursor;
-    if (zone == kLeft || zone == kRight) return SizeHorCursor;
-    if (zone == kTop || zone == kBottom) return SizeVerCursor;
-    return ArrowCursor;
+    if (zone == (kLeft | kTop) || zone == (kRight | kBottom)) return kvCursor(QStringLiteral("cursor_135"));
+    if (zone == (kRight | kTop) || zone == (kLeft | kBottom)) return kvCursor(QStringLiteral("cursor_45"));
+    if (zone == kLeft || zone == kRight) return kvCursor(QStringLiteral("cursor_0"));
+    if (zone == kTop || zone == kBottom) return kvCursor(QStringLiteral("cursor_90"));
+    return QCursor(Qt::ArrowCursor);
+}
+
+void showCloseImage(QToolButton* button, bool active) {
+    const QString name = active ? QStringLiteral("button-active-close") : QStringLiteral("button-close");
+    button->setObjectName(name);
+    const QIcon icon = kvIcon(name);
+    button->setIcon(icon);
+    button->setIconSize(QSize(18, 18));
+    button->setToolButtonStyle(icon.isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
 }
 
 } // namespace
@@ -32,10 +41,10 @@ KVChildView::KVChildView(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
     setAutoFillBackground(true);
     closeButton = new QToolButton(this);
-    closeButton->setObjectName(QStringLiteral("button-close"));
     closeButton->setFixedSize(18, 18);
     closeButton->setAutoRaise(true);
     closeButton->setText(QStringLiteral("×"));
+    showCloseImage(closeButton, false);
     iconImageView = new QLabel(this);
     iconImageView->setFixedSize(16, 16);
     titleLabel = new QLabel(this);
@@ -64,8 +73,7 @@ KVChildView::KVChildView(QWidget* parent) : QWidget(parent) {
 
 void KVChildView::setActive(bool active) {
     active_ = active;
-    closeButton->setObjectName(active ? QStringLiteral("button-active-close")
-                                      : QStringLiteral("button-close"));
+    showCloseImage(closeButton, active);
     update();
 }
 

@@ -2,6 +2,7 @@
 
 #include "shell/KVChildView.h"
 #include "shell/KVPanelGeometry.h"
+#include "widgets/KVImages.h"
 
 #include <QHash>
 #include <QLabel>
@@ -11,6 +12,11 @@ namespace {
 QHash<QString, KVChildViewController::Factory>& registry() {
     static QHash<QString, KVChildViewController::Factory> r;
     return r;
+}
+
+void showIcon(KVChildView* view, const QString& name) {
+    view->iconImageView->setObjectName(name);
+    view->iconImageView->setPixmap(kvPixmap(name, view->iconImageView->size()));
 }
 
 } // namespace
@@ -27,7 +33,7 @@ KVChildView* KVChildViewController::view() {
         view_->titleLabel->setText(title_);
         view_->setMinSize(minSize_);
         view_->setResizeable(resizeable_);
-        view_->iconImageView->setObjectName(iconImage_);
+        showIcon(view_, iconImage_);
         didAwakeFromNib(view_->content());
     }
     return view_;
@@ -40,7 +46,7 @@ void KVChildViewController::setTitle(const QString& title) {
 
 void KVChildViewController::setIconImage(const QString& name) {
     iconImage_ = name;
-    if (view_) view_->iconImageView->setObjectName(name);
+    if (view_) showIcon(view_, name);
 }
 
 void KVChildViewController::setMinSize(const QSize& size) {

@@ -21,7 +21,7 @@ public:
     ~KVChildViewController() override;
 
     // The class name a saved layout records.
-    virtual QString className() const = 0;
+    virtual QString className() const { return QString::fromLatin1(metaObject()->className()); }
 
     // The panel's view, made on first use (the contents come from didAwakeFromNib, once).
     KVChildView* view();

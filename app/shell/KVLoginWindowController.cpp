@@ -7,6 +7,8 @@
 #include "shell/KVSecretStore.h"
 #include "shell/KVWebLink.h"
 #include "support/KLUserDefaults.h"
+#include "widgets/KVImages.h"
+#include "widgets/KVSheet.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -21,6 +23,8 @@
 
 namespace {
 
+// The banner across the top of the window, as wide as the window (its picture is 10 : 3).
+const QSize kBannerSize(380, 114);
 const QString kSavedAccountKey = QStringLiteral("KLSavedAccount");
 // The key a keychain lookup uses when no account is remembered yet: it only tells whether a
 // keychain answers.
@@ -53,14 +57,19 @@ KVLoginWindowController::KVLoginWindowController(KVSecretStore& secrets, QWidget
     setPalette(p);
 
     bannerImageView = new QLabel(this);
-    bannerImageView->setObjectName(QStringLiteral("login_banner_") +
-                                   KLDataCenter::defaultCenter()->appLanguageKey());
+    const QString banner = QStringLiteral("login_banner_") + KLDataCenter::defaultCenter()->appLanguageKey();
+    bannerImageView->setObjectName(banner);
     bannerImageView->setAlignment(Qt::AlignCenter);
-    bannerImageView->setText(tr("凯沃操盘手"));
-    QFont bannerFont = bannerImageView->font();
-    bannerFont.setPointSizeF(bannerFont.pointSizeF() * 1.8);
-    bannerImageView->setFont(bannerFont);
-    bannerImageView->setMinimumHeight(96);
+    bannerImageView->setFixedHeight(kBannerSize.height());
+    const QPixmap bannerImage = kvPixmap(banner, kBannerSize);
+    if (!bannerImage.isNull()) {
+        bannerImageView->setPixmap(bannerImage);
+    } else {
+        bannerImageView->setText(tr("凯沃操盘手"));
+        QFont bannerFont = bannerImageView->font();
+        bannerFont.setPointSizeF(bannerFont.pointSizeF() * 1.8);
+        bannerImageView->setFont(bannerFont);
+    }
 
     loginField = field(this, tr("邮箱/账户号码"));
     passwordField = field(this, tr("登录密码"));
@@ -105,7 +114,7 @@ KVLoginWindowController::KVLoginWindowController(KVSecretStore& secrets, QWidget
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(bannerImageView);
     layout->addLayout(form);
-    setFixedWidth(380);
+    setFixedWidth(kBannerSize.width());
 
     connect(loginButton, &QPushButton::clicked, this, &KVLoginWindowController::onLogin);
     connect(loginField, &QLineEdit::returnPressed, passwordField, qOverload<>(&QWidget::setFocus));
@@ -228,6 +237,7 @@ void KVLoginWindowController::showResult(int code) {
         connect(errorController_, &QDialog::finished, this, &KVLoginWindowController::onResultSheetEnded);
     }
     errorController_->setLoginResult(code);
+    kvPlaceSheet(errorController_, this);
     errorController_->open();
 }
 

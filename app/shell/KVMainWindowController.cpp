@@ -1,6 +1,9 @@
 #include "shell/KVMainWindowController.h"
 
 #include "model/KLOrder.h"
+#include "net/ReachabilityMonitor.h"
+#include "screens/KVOrderWindowController.h"
+#include "screens/preferences/KVPreferencesWindowController.h"
 #include "service/KLDataCenter.h"
 #include "service/KLNotificationCenter.h"
 #include "service/KLNotifications.h"
@@ -12,8 +15,11 @@
 #include "shell/KVParentView.h"
 #include "shell/KVPasswordEditWindowController.h"
 #include "shell/KVWebLink.h"
+#include "support/KLDeployment.h"
 #include "support/KLUserDefaults.h"
+#include "trade/KLOrderCommands.h"
 #include "widgets/KVAlertWindowController.h"
+#include "widgets/KVImages.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -21,10 +27,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <algorithm>
 
@@ -33,6 +42,8 @@ namespace {
 constexpr int kLargestSide = 3000;
 constexpr uint16_t kClickTradeLock = 30050;
 constexpr uint16_t kClickTradeUnlock = 30045;
+constexpr uint16_t kClickPreference = 30030;
+constexpr uint16_t kClickLogout = 30533;
 
 // The layout a user without a saved one starts with.
 QVariantList defaultLayout() {
@@ -44,37 +55,263 @@ QVariantList defaultLayout() {
 } // namespace
 
 KVMainWindowController::KVMainWindowController(bool demo, QWidget* parent) : QMainWindow(parent) {
-    const KLUserRef user = KVObjects::user();
     QString title = tr("凯沃操盘手");
-    if (user && !user->name().isEmpty()) title += QStringLiteral(" - ") + user->name();
     if (demo) title += QStringLiteral(" (") + tr("演示券商") + QLatin1Char(')');
     setWindowTitle(title);
+    setWindowIcon(kvIcon(QStringLiteral("KavoTrader")));
 
-    QToolBar* toolbar = addToolBar(tr("工具栏"));
-    toolbar->setObjectName(QStringLiteral("toolbar"));
-    toolbar->setMovable(false);
-    toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    toolTradeLock = toolbar->addAction(tr("解锁交易"));
-    toolTradeLock->setObjectName(QStringLiteral("Toolbar_Trading-unlock"));
-    connect(toolTradeLock, &QAction::triggered, this, [this] { onTradeLock(true); });
-    lockAction = toolbar->addAction(tr("锁定"));
-    logoutAction = toolbar->addAction(tr("注销"));
-    quitAction = toolbar->addAction(tr("退出"));
-    connect(lockAction, &QAction::triggered, this, &KVMainWindowController::lockRequested);
-    connect(logoutAction, &QAction::triggered, this, &KVMainWindowController::logoutRequested);
-    connect(quitAction, &QAction::triggered, this, &KVMainWindowController::quitRequested);
+    buildToolbar();
+    buildMenus();
 
-    statusLabel = new QLabel(demo ? tr("已连接演示券商") : tr("连接到服务器"), this);
-    statusBar()->addWidget(statusLabel);
+    statusImageView = new QLabel(this);
+    statusImageView->setFixedSize(16, 16);
+    statusLabel = new QLabel(this);
+    statusBar()->addWidget(statusImageView);
+    statusBar()->addWidget(statusLabel, 1);
+    if (demo) statusBar()->addPermanentWidget(new QLabel(tr("演示券商：模拟成交，不涉及真实资金"), this));
+    setConnected(true);
 
     scrollArea_ = new QScrollArea(this);
     parentView_ = new KVParentView;
     scrollArea_->setWidget(parentView_);
     scrollArea_->setWidgetResizable(true);
+    scrollArea_->viewport()->installEventFilter(this);
+    connect(scrollArea_->horizontalScrollBar(), &QScrollBar::valueChanged, this,
+            &KVMainWindowController::fitAreaToVisible);
+    connect(scrollArea_->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &KVMainWindowController::fitAreaToVisible);
     setCentralWidget(scrollArea_);
     resize(1200, 760);
     restoreChildWindowState();
+    startReachability();
     observe();
+}
+
+QAction* KVMainWindowController::panelAction(const QString& text, const QString& image,
+                                             const QString& panelClass, int clickKey) {
+    auto* action = new QAction(kvIcon(image), text, this);
+    action->setObjectName(image);
+    action->setProperty("kvPanelClass", panelClass);
+    connect(action, &QAction::triggered, this, [this, panelClass, clickKey] {
+        showWindowControllerClass(panelClass);
+        if (clickKey) KLDataCenter::defaultCenter()->logClickKey(uint16_t(clickKey));
+    });
+    return action;
+}
+
+QAction* KVMainWindowController::orderAction(const QString& text, const QString& image,
+                                             void (KVMainWindowController::*slot)()) {
+    auto* action = new QAction(kvIcon(image), text, this);
+    action->setObjectName(image);
+    action->setProperty("kvPanelClass", QStringLiteral("KVOrderWindowController"));
+    connect(action, &QAction::triggered, this, slot);
+    return action;
+}
+
+void KVMainWindowController::buildToolbar() {
+    toolbar = addToolBar(tr("工具栏"));
+    toolbar->setObjectName(QStringLiteral("toolbar"));
+    toolbar->setMovable(false);
+    toolbar->setFloatable(false);
+    toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    toolbar->setIconSize(QSize(24, 24));
+
+    // Buttons that stand for a group open its menu; the group's items are the panels.
+    const auto group = [this](const QString& text, const QString& image, const QList<QAction*>& items) {
+        auto* menu = new QMenu(text, this);
+        for (QAction* item : items) {
+            if (item)
+                menu->addAction(item);
+            else
+                menu->addSeparator();
+        }
+        auto* button = new QToolButton(toolbar);
+        button->setText(text);
+        button->setIcon(kvIcon(image));
+        button->setObjectName(image);
+        button->setMenu(menu);
+        button->setPopupMode(QToolButton::InstantPopup);
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        button->setAutoRaise(true);
+        toolbar->addWidget(button);
+    };
+
+    QAction* normal = orderAction(tr("普通交易"), QStringLiteral("ToolBar_Trade_Ordinary"),
+                                  &KVMainWindowController::onToolOrderNormal);
+    QAction* condition = orderAction(tr("条件交易"), QStringLiteral("ToolBar_Trade_Condition"),
+                                     &KVMainWindowController::onToolOrderCondition);
+    QAction* auction = orderAction(tr("竞价卖出"), QStringLiteral("ToolBar_Trade_Auction"),
+                                   &KVMainWindowController::onToolOrderAuction);
+    QAction* triggers = panelAction(tr("条件管理"), QStringLiteral("ToolBar_Trade_ConditionMgr"),
+                                    QStringLiteral("KVTriggerOrdersWindowController"), 30213);
+    QAction* trades = panelAction(tr("订单和成交记录"), QStringLiteral("Toolbar_Account_Records"),
+                                  QStringLiteral("KVTradesWindowController"), 30211);
+    QAction* profile = panelAction(tr("资金和持仓"), QStringLiteral("Toolbar_Profile"),
+                                   QStringLiteral("KVProfileWindowController"), 30223);
+    QAction* today = panelAction(tr("今日交易统计"), QStringLiteral("Toolbar_Account_Statistics-11"),
+                                 QStringLiteral("KVTodayWindowController"), 30225);
+    QAction* balance = panelAction(tr("账户统计"), QStringLiteral("Toolbar_Account_Statistics"),
+                                   QStringLiteral("KVBalanceWindowController"), 0);
+    QAction* tradeHistory = panelAction(tr("成交记录查询"), QStringLiteral("Toolbar_History_Transaction"),
+                                        QStringLiteral("KVTraderHistoryWindowController"), 30251);
+    QAction* orderHistory = panelAction(tr("历史订单查询"), QStringLiteral("Toolbar_History_Order"),
+                                        QStringLiteral("KVOrderHistoryWindowController"), 30252);
+    QAction* favorite = panelAction(tr("自选股"), QStringLiteral("Toolbar_favorite_icon"),
+                                    QStringLiteral("KVFavoriteStocksWindowController"), 30010);
+    QAction* clock = panelAction(tr("小时钟"), QStringLiteral("Toolbar_Help_Clock"),
+                                 QStringLiteral("KVClockWindowController"), 30501);
+    panelActions_ = {normal, condition, auction,      triggers,     trades,   profile,
+                     today,  balance,   tradeHistory, orderHistory, favorite, clock};
+
+    group(tr("交易"), QStringLiteral("ToolBar_Trade_Ordinary"),
+          {normal, condition, auction, nullptr, triggers});
+    toolbar->addAction(trades);
+    toolbar->addAction(profile);
+    group(tr("统计"), QStringLiteral("Toolbar_Account_Statistics"), {today, balance});
+    group(tr("历史"), QStringLiteral("Toolbar_History_Order"), {orderHistory, tradeHistory});
+    toolbar->addAction(favorite);
+    toolbar->addAction(clock);
+    toolbar->addSeparator();
+
+    toolTradeLock = toolbar->addAction(tr("解锁交易"));
+    connect(toolTradeLock, &QAction::triggered, this, [this] { onTradeLock(true); });
+    setTradeLocked(true);
+    preferenceAction = toolbar->addAction(kvIcon(QStringLiteral("Toolbar_Preferences")), tr("设置"));
+    preferenceAction->setObjectName(QStringLiteral("Toolbar_Preferences"));
+    connect(preferenceAction, &QAction::triggered, this, [this] {
+        onToolPreference(0);
+        KLDataCenter::defaultCenter()->logClickKey(kClickPreference);
+    });
+    lockAction = toolbar->addAction(kvIcon(QStringLiteral("Toolbar_Lock")), tr("锁定"));
+    logoutAction = toolbar->addAction(kvIcon(QStringLiteral("Toolbar_Logout")), tr("注销"));
+    quitAction = toolbar->addAction(kvIcon(QStringLiteral("Toolbar_Quit")), tr("退出"));
+    connect(lockAction, &QAction::triggered, this, &KVMainWindowController::lockRequested);
+    connect(logoutAction, &QAction::triggered, this, [this] {
+        KLDataCenter::defaultCenter()->logClickKey(kClickLogout);
+        emit logoutRequested();
+    });
+    connect(quitAction, &QAction::triggered, this, &KVMainWindowController::quitRequested);
+
+    auto* spring = new QWidget(toolbar);
+    spring->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    toolbar->addWidget(spring);
+
+    const KLUserRef user = KVObjects::user();
+    QString account = user ? user->login() : QString();
+    if (user && !user->name().isEmpty()) account += QStringLiteral("(%1)").arg(user->name());
+    accountItem = toolbar->addAction(kvIcon(QStringLiteral("Toolbar_Account")), account);
+    accountItem->setObjectName(QStringLiteral("Toolbar_Account"));
+    systemNoticeItem = toolbar->addAction(kvIcon(QStringLiteral("Toolbar_Notice")), tr("系统通知"));
+    systemNoticeItem->setObjectName(QStringLiteral("Toolbar_Notice"));
+    systemNoticeItem->setData(int(kKVPageSystemNotices));
+    onlineConsultationItem =
+        toolbar->addAction(kvIcon(QStringLiteral("Toolbar_Consultation")), tr("在线咨询"));
+    onlineConsultationItem->setObjectName(QStringLiteral("Toolbar_Consultation"));
+    onlineConsultationItem->setData(int(kKVPageOnlineConsultation));
+    for (QAction* link : {systemNoticeItem, onlineConsultationItem})
+        connect(link, &QAction::triggered, this, [link] { kvOpenWebPage(link->data().toInt()); });
+}
+
+void KVMainWindowController::buildMenus() {
+    QMenu* app = menuBar()->addMenu(tr("凯沃操盘手"));
+    QAction* upgrade = app->addAction(tr("软件更新..."));
+    connect(upgrade, &QAction::triggered, this, &KVMainWindowController::upgradeRequested);
+    app->addAction(preferenceAction);
+    app->addSeparator();
+    app->addAction(lockAction);
+    app->addAction(logoutAction);
+    app->addAction(quitAction);
+    lockAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    quitAction->setShortcut(QKeySequence::Quit);
+    preferenceAction->setShortcut(QKeySequence::Preferences);
+
+    QMenu* trade = menuBar()->addMenu(tr("交易"));
+    trade->addAction(toolTradeLock);
+    trade->addSeparator();
+    for (QAction* a : panelActions_)
+        trade->addAction(a);
+
+    QMenu* help = menuBar()->addMenu(tr("帮助"));
+    help->addAction(systemNoticeItem);
+    help->addAction(onlineConsultationItem);
+    QAction* opening = help->addAction(tr("开户"));
+    connect(opening, &QAction::triggered, this, [] { kvOpenWebPage(kKVPageAccountOpening); });
+}
+
+void KVMainWindowController::onToolOrderNormal() {
+    showOrderController(std::make_shared<KLOrder>());
+    KLDataCenter::defaultCenter()->logClickKey(30201);
+}
+
+void KVMainWindowController::onToolOrderAuction() {
+    auto order = std::make_shared<KLOrder>();
+    order->setIsSell(true);
+    order->setDirectionLock(true);
+    order->setOrderType(1);
+    showOrderController(order);
+    KLDataCenter::defaultCenter()->logClickKey(30202);
+}
+
+void KVMainWindowController::onToolOrderCondition() {
+    auto order = std::make_shared<KLOrder>();
+    order->setTriggerOrder(true);
+    showOrderController(order);
+    KLDataCenter::defaultCenter()->logClickKey(30203);
+}
+
+KVChildViewController* KVMainWindowController::showOrderController(const KLOrderRef& order) {
+    auto* panel = new KVOrderWindowController(order);
+    showWindowController(panel);
+    return panel;
+}
+
+void KVMainWindowController::onToolPreference(int tab) {
+    if (!prefsController_) prefsController_ = new KVPreferencesWindowController(this);
+    prefsController_->showTab(tab);
+}
+
+void KVMainWindowController::showTips(const QVariantMap& counts) {
+    const auto label = [](const QString& text, int count) {
+        return count > 0 ? text + QStringLiteral("(%1)").arg(count) : text;
+    };
+    systemNoticeItem->setText(label(tr("系统通知"), counts.value(QStringLiteral("0")).toInt()));
+    onlineConsultationItem->setText(label(tr("在线咨询"), counts.value(QStringLiteral("1")).toInt()));
+}
+
+void KVMainWindowController::startReachability() {
+    // The production host for production accounts, the test server otherwise.
+    const KLDeployment& deployment = KLDeployment::shared();
+    const QString host =
+        KLDataCenter::defaultCenter()->appProductEnv() ? deployment.productionHost() : deployment.testHost();
+    reachability_ = std::make_unique<ReachabilityMonitor>(host, deployment.port());
+    reachability_->start();
+}
+
+QRect KVMainWindowController::sheetAttachmentRect() const {
+    const KVChildView* panel = parentView_ ? parentView_->activeView() : nullptr;
+    if (!panel || !panel->isVisible()) return {};
+    // Centred on the panel, the top 13 points above its top edge, inside the visible area.
+    QWidget* viewport = scrollArea_->viewport();
+    const QPoint topLeft = panel->mapTo(viewport, QPoint(0, 0));
+    const int top = std::max(0, topLeft.y() - 13);
+    const QPoint global = viewport->mapToGlobal(QPoint(topLeft.x(), top));
+    return QRect(global, QSize(panel->width(), 1));
+}
+
+bool KVMainWindowController::eventFilter(QObject* watched, QEvent* event) {
+    if (scrollArea_ && watched == scrollArea_->viewport() && event->type() == QEvent::Resize)
+        QMetaObject::invokeMethod(this, &KVMainWindowController::fitAreaToVisible, Qt::QueuedConnection);
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void KVMainWindowController::fitAreaToVisible() {
+    if (fitting_ || !scrollArea_) return;
+    fitting_ = true; // moving panels scrolls, which calls here again
+    const QRect visible(scrollArea_->horizontalScrollBar()->value(),
+                        scrollArea_->verticalScrollBar()->value(), scrollArea_->viewport()->width(),
+                        scrollArea_->viewport()->height());
+    parentView_->fitToVisible(visible);
+    fitting_ = false;
 }
 
 void KVMainWindowController::observe() {
@@ -98,6 +335,41 @@ void KVMainWindowController::observe() {
     };
     center.addObserver(this, kKLNotifyOrderMakeResponse, failure);
     center.addObserver(this, kKLNotifyOrderErrorPush, failure);
+    const auto failedOrder = [this](const QVariant& value) {
+        const KLOrderRef order = value.value<KLOrderRef>();
+        if (order && !order->errorMessage().isEmpty()) {
+            showTradeFailure(order->errorMessage());
+            return true;
+        }
+        return false;
+    };
+    center.addObserver(this, kKLNotifyOrderEditResponse, [failedOrder](const KLNotification& n) {
+        failedOrder(n.userInfo.value(QStringLiteral("KLTrade")));
+    });
+    center.addObserver(this, kKLNotifyOrderSettingResponse, [this](const KLNotification& n) {
+        const auto command = n.userInfo.value(QStringLiteral("KLCommand")).value<KLOrderSettingCommandRef>();
+        if (command && !command->errorMessage.isEmpty()) showTradeFailure(command->errorMessage);
+    });
+    center.addObserver(this, kKLNotifyOrderInfoUpdated, [this, failedOrder](const KLNotification& n) {
+        // An update opens the orders panel when it is closed; an open one stays where it is.
+        if (failedOrder(n.userInfo.value(QStringLiteral("KLTrade")))) return;
+        if (!findPanel(QStringLiteral("KVTradesWindowController")))
+            showWindowControllerClass(QStringLiteral("KVTradesWindowController"));
+    });
+    center.addObserver(this, kKLNotifyTriggerInfoUpdated, [this](const KLNotification&) {
+        if (!findPanel(QStringLiteral("KVTriggerOrdersWindowController")))
+            showWindowControllerClass(QStringLiteral("KVTriggerOrdersWindowController"));
+    });
+    center.addObserver(this, kKLNotifyOrderEditRequest, [this](const KLNotification& n) {
+        if (const KLOrderRef order = n.userInfo.value(QStringLiteral("KLTrade")).value<KLOrderRef>())
+            showOrderController(order);
+    });
+    center.addObserver(this, kKLNotifyTipsCount, [this](const KLNotification& n) { showTips(n.userInfo); });
+    center.addObserver(this, QString::fromLatin1(kNetworkReachabilityChangedNotification),
+                       [this](const KLNotification& n) {
+                           if (n.object.value<quintptr>() != quintptr(reachability_.get())) return;
+                           setConnected(n.userInfo.value(QStringLiteral("Reachable")).toBool());
+                       });
     center.addObserver(this, kKLNotifySessionForceQuit, [this](const KLNotification& n) {
         parentView_->setActiveView(nullptr);
         KVAlertWindowController::sharedInstance()->showTitle(
@@ -145,15 +417,26 @@ void KVMainWindowController::onTradeLock(bool fromUser) {
 
 void KVMainWindowController::setTradeLocked(bool locked) {
     tradeLocked_ = locked;
+    const QString image =
+        locked ? QStringLiteral("Toolbar_Trading-unlock") : QStringLiteral("Toolbar_Lock-trading");
     toolTradeLock->setText(locked ? tr("解锁交易") : tr("锁定交易"));
-    toolTradeLock->setObjectName(locked ? QStringLiteral("Toolbar_Trading-unlock")
-                                        : QStringLiteral("Toolbar_Lock-trading"));
+    toolTradeLock->setObjectName(image);
+    toolTradeLock->setIcon(kvIcon(image));
 }
 
 void KVMainWindowController::setConnected(bool connected) {
+    const QString image =
+        connected ? QStringLiteral("MainFrm_SB_Connect_1") : QStringLiteral("MainFrm_SB_Connect_2");
     statusLabel->setText(connected ? tr("连接到服务器") : tr("正在连接服务器..."));
-    statusLabel->setObjectName(connected ? QStringLiteral("MainFrm_SB_Connect_1")
-                                         : QStringLiteral("MainFrm_SB_Connect_2"));
+    statusLabel->setObjectName(image);
+    statusImageView->setObjectName(image);
+    statusImageView->setPixmap(kvPixmap(image, statusImageView->size()));
+}
+
+KVChildViewController* KVMainWindowController::findPanel(const QString& className) const {
+    for (KVChildViewController* c : childControllers_)
+        if (c->className() == className) return c;
+    return nullptr;
 }
 
 void KVMainWindowController::showTradeFailure(const QString& message) {
@@ -170,11 +453,10 @@ KVMainWindowController::~KVMainWindowController() {
 }
 
 KVChildViewController* KVMainWindowController::showWindowControllerClass(const QString& className) {
-    for (KVChildViewController* c : childControllers_)
-        if (c->className() == className) {
-            raise(c);
-            return c;
-        }
+    if (KVChildViewController* open = findPanel(className)) {
+        raise(open);
+        return open;
+    }
     KVChildViewController* made = KVChildViewController::create(className);
     if (made) showWindowController(made);
     return made;
@@ -247,8 +529,11 @@ void KVMainWindowController::saveChildWindowState() {
             defaults.synchronize();
             return;
         }
-        entries.append(QVariantMap{{QStringLiteral("Controller"), c->className()},
-                                   {QStringLiteral("Frame"), KVPanelGeometry::rectText(frame)}});
+        QVariantMap entry{{QStringLiteral("Controller"), c->className()},
+                          {QStringLiteral("Frame"), KVPanelGeometry::rectText(frame)}};
+        if (const auto* order = qobject_cast<const KVOrderWindowController*>(c))
+            entry.insert(QStringLiteral("Order"), order->orderEntry());
+        entries.append(entry);
     }
     defaults.setObject(entries, kLayoutSetting);
     defaults.synchronize();
@@ -264,15 +549,25 @@ void KVMainWindowController::restoreChildWindowState() {
     }
     for (const QVariant& entry : entries) {
         const QVariantMap map = entry.toMap();
-        // Only the program's own panel classes are made from a saved name.
-        KVChildViewController* c =
-            KVChildViewController::create(map.value(QStringLiteral("Controller")).toString());
+        const QString className = map.value(QStringLiteral("Controller")).toString();
+        KVOrderWindowController* order = nullptr;
+        KVChildViewController* c = nullptr;
+        if (className == QLatin1String("KVOrderWindowController")) {
+            c = order = new KVOrderWindowController(
+                KVOrderWindowController::orderFromEntry(map.value(QStringLiteral("Order")).toMap()));
+        } else {
+            // Only the program's own panel classes are made from a saved name.
+            c = KVChildViewController::create(className);
+        }
         if (!c) continue;
         showWindowController(c);
-        if (const auto frame = KVPanelGeometry::parseRectText(map.value(QStringLiteral("Frame")).toString()))
+        if (auto frame = KVPanelGeometry::parseRectText(map.value(QStringLiteral("Frame")).toString())) {
+            if (order) frame->setWidth(order->panelWidth()); // the width follows the kind and the user
             c->view()->setGeometry(QRect(frame->topLeft(), frame->size().expandedTo(c->view()->minSize())));
+        }
     }
     parentView_->growToPanels();
+    fitAreaToVisible();
     scrollArea_->verticalScrollBar()->setValue(0);
 }
 

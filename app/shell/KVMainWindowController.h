@@ -3,21 +3,27 @@
 // live as free-floating panels. The open panels and their frames are saved per user (setting
 // 34465) and come back with the next main window.
 
+#include "model/KLOrder.h"
 #include "shell/KVChildView.h"
+#include "widgets/KVSheet.h"
 
 #include <QMainWindow>
 
+#include <memory>
 #include <vector>
 
 class KVChildViewController;
+class KVPreferencesWindowController;
+class ReachabilityMonitor;
 class KVOrderPasswordWindowController;
 class KVPasswordEditWindowController;
 class KVParentView;
 class QAction;
 class QLabel;
 class QScrollArea;
+class QToolBar;
 
-class KVMainWindowController : public QMainWindow, public KVChildViewDelegate {
+class KVMainWindowController : public QMainWindow, public KVChildViewDelegate, public KVSheetHost {
     Q_OBJECT
 
 public:
@@ -30,6 +36,15 @@ public:
     KVChildViewController* showWindowControllerClass(const QString& className);
     // Adds the panel (the window takes it), centred in the area, and raises it.
     void showWindowController(KVChildViewController* controller);
+    // A new order panel for the order; several can be open.
+    KVChildViewController* showOrderController(const KLOrderRef& order);
+    // The preferences window, at the tab of that index (the first for anything else).
+    void onToolPreference(int tab = 0);
+
+    // Toolbar actions (each records its usage click).
+    void onToolOrderNormal();
+    void onToolOrderAuction();
+    void onToolOrderCondition();
 
     void childViewDidBecomeActive(KVChildView* view) override;
     void childViewShouldClose(KVChildView* view) override;
@@ -46,15 +61,28 @@ public:
     // Back to front; the last one is active.
     const std::vector<KVChildViewController*>& childControllers() const { return childControllers_; }
     KVParentView* parentView() const { return parentView_; }
+    QScrollArea* scrollArea() const { return scrollArea_; }
+    KVPreferencesWindowController* preferencesController() const { return prefsController_; }
 
+    QRect sheetAttachmentRect() const override;
+
+    // Every action of the toolbar and the menus carries its panel class (property "kvPanelClass")
+    // when it opens a panel of that class.
+    QToolBar* toolbar = nullptr;
     QAction* toolTradeLock = nullptr;
     QAction* lockAction = nullptr;
     QAction* logoutAction = nullptr;
     QAction* quitAction = nullptr;
+    QAction* preferenceAction = nullptr;
+    QAction* accountItem = nullptr;
+    QAction* systemNoticeItem = nullptr;
+    QAction* onlineConsultationItem = nullptr;
     QLabel* statusLabel = nullptr;
+    QLabel* statusImageView = nullptr;
 
 signals:
     void lockRequested();
+    void upgradeRequested();
     void logoutRequested();
     void quitRequested();
     // The server ended the session; the user has read why.
@@ -62,8 +90,17 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void buildToolbar();
+    void buildMenus();
+    QAction* panelAction(const QString& text, const QString& image, const QString& panelClass, int clickKey);
+    QAction* orderAction(const QString& text, const QString& image, void (KVMainWindowController::*slot)());
+    void showTips(const QVariantMap& counts);
+    void startReachability();
+    void fitAreaToVisible();
+    KVChildViewController* findPanel(const QString& className) const;
     void renumber();
     void raise(KVChildViewController* controller);
     void observe();
@@ -77,4 +114,8 @@ private:
     bool tradeLocked_ = true;
     KVOrderPasswordWindowController* orderPasswordController_ = nullptr;
     KVPasswordEditWindowController* passwordEditController_ = nullptr;
+    KVPreferencesWindowController* prefsController_ = nullptr;
+    std::unique_ptr<ReachabilityMonitor> reachability_;
+    QList<QAction*> panelActions_;
+    bool fitting_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include "service/KLTradeService.h"
 #include "shell/KVWebLink.h"
+#include "widgets/KVSheet.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +28,7 @@ KVOrderPasswordWindowController::KVOrderPasswordWindowController(QWidget* window
 
 void KVOrderPasswordWindowController::showSheet() {
     passwordField->clear();
+    kvPlaceSheet(this, parentWidget());
     show();
     raise();
     passwordField->setFocus();

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace KVPanelGeometry {
 
@@ -135,6 +136,29 @@ QSize grownArea(const QSize& current, const QList<QRect>& frames) {
     const Edges u = Edges::of(all);
     return QSize(std::max(current.width(), u.right + kAreaPad),
                  std::max(current.height(), u.bottom + kAreaPad));
+}
+
+namespace {
+
+// One axis of fitToVisible: {shift, new extent}.
+std::pair<int, int> fitAxis(int unionStart, int unionEnd, int visibleStart, int visibleEnd, int extent) {
+    if (visibleStart > unionStart) {
+        const int shift = unionStart - kGap;
+        return {-shift, extent - shift};
+    }
+    if (unionEnd > visibleEnd) return {0, unionEnd + kGap};
+    return {0, extent};
+}
+
+} // namespace
+
+AreaFit fitToVisible(const QRect& united, const QRect& visible, const QSize& area) {
+    if (united.isNull()) return {QPoint(), area};
+    const auto [dx, width] = fitAxis(united.left(), united.x() + united.width(), visible.left(),
+                                     visible.x() + visible.width(), area.width());
+    const auto [dy, height] = fitAxis(united.top(), united.y() + united.height(), visible.top(),
+                                      visible.y() + visible.height(), area.height());
+    return {QPoint(dx, dy), QSize(width, height)};
 }
 
 QString rectText(const QRect& r) {

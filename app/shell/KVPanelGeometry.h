@@ -37,6 +37,16 @@ QRect snap(const QRect& frame, int side, const QList<QRect>& others);
 // The area's size for these panels: at least their union plus the pad, never smaller than now.
 QSize grownArea(const QSize& current, const QList<QRect>& frames);
 
+// When the visible part of the area changes: on each axis, once the visible origin has passed the
+// panels' union, the panels move back so the first sits kGap from the edge and the area shrinks by
+// as much; otherwise, when the union reaches past the visible far edge, the area ends kGap beyond
+// it. shift is what every panel moves by.
+struct AreaFit {
+    QPoint shift;
+    QSize area;
+};
+AreaFit fitToVisible(const QRect& united, const QRect& visible, const QSize& area);
+
 // "{{x, y}, {w, h}}" and back; nothing for text of another form.
 QString rectText(const QRect& rect);
 std::optional<QRect> parseRectText(const QString& text);

@@ -38,6 +38,18 @@ void KVParentView::growToPanels() {
     if (width() < size.width() || height() < size.height()) resize(size.expandedTo(this->size()));
 }
 
+void KVParentView::fitToVisible(const QRect& visible) {
+    QRect united;
+    const QList<KVChildView*> views = childViews();
+    for (KVChildView* v : views)
+        united = united.united(v->geometry());
+    const KVPanelGeometry::AreaFit fit = KVPanelGeometry::fitToVisible(united, visible, minimumSize());
+    if (!fit.shift.isNull())
+        for (KVChildView* v : views)
+            v->move(v->pos() + fit.shift);
+    setMinimumSize(fit.area);
+}
+
 int KVParentView::hitZone(KVChildView* view, const QPoint& p) const {
     if (view != activeView_) return 0;
     const QRect frame = view->geometry();

@@ -1,6 +1,7 @@
 #pragma once
 // The panel area: holds the panels, tracks the active one, and moves, resizes and snaps it under
-// the pointer. It grows to hold every panel and never shrinks by itself.
+// the pointer. It grows to hold every panel while they move; when the visible part changes it also
+// gives back room nobody can reach.
 
 #include <QWidget>
 
@@ -21,6 +22,8 @@ public:
     void sortSubviews();
     // At least the union of the panels plus a margin.
     void growToPanels();
+    // The visible part of the area changed (scrolling, window size): see KVPanelGeometry.
+    void fitToVisible(const QRect& visible);
 
     // Drags, in the area's coordinates, started from a panel's border or title line.
     int hitZone(KVChildView* view, const QPoint& areaPoint) const;

@@ -2,6 +2,7 @@
 
 #include "service/KLTradeService.h"
 #include "shell/KVPasswordStrength.h"
+#include "widgets/KVSheet.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -68,6 +69,7 @@ void KVPasswordEditWindowController::showSheet() {
     passwordField->clear();
     confirmField->clear();
     recompute();
+    kvPlaceSheet(this, parentWidget());
     open();
     passwordField->setFocus();
 }

@@ -10,6 +10,10 @@ enum KVWebPage : int {
     kKVPageAccountOpening = 11002,
     kKVPageForgottenLoginPassword = 12011,
     kKVPageForgottenTradingPassword = 12012,
+    kKVPageChangeLoginPassword = 12021,
+    kKVPageChangeTradingPassword = 12022,
+    kKVPageSystemNotices = 13001,
+    kKVPageOnlineConsultation = 13002,
 };
 
 // Opens the address in the default browser (or hands it to the recorder set below).

@@ -1,5 +1,7 @@
 #include "widgets/KVAlertWindowController.h"
 
+#include "widgets/KVSheet.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -46,12 +48,14 @@ KVAlertWindowController::KVAlertWindowController() {
 void KVAlertWindowController::showTitle(const QString& title, const QString& message, QWidget* window,
                                         bool cancelHidden, std::function<void(int)> didEnd) {
     if (isVisible()) reject(); // a new request takes the place of the one showing
-    if (window && parentWidget() != window) setParent(window, Qt::Dialog);
-    setWindowModality(Qt::WindowModal);
     setWindowTitle(title);
     titleLabel->setText(title);
     messageLabel->setText(message);
     cancelButton->setVisible(!cancelHidden);
     didEnd_ = std::move(didEnd);
+    if (window)
+        kvPlaceSheet(this, window);
+    else
+        setWindowModality(Qt::ApplicationModal);
     open();
 }

@@ -1,11 +1,21 @@
 // The main window's panel area: opening, raising and closing panels, and the layout that comes
 // back with the next main window.
 #include "gui/gui_fixture.h"
+#include "screens/KVOrderWindowController.h"
+#include "service/KLDataCenter.h"
+#include "service/KLNotificationCenter.h"
+#include "service/KLNotifications.h"
 #include "shell/KVChildViewController.h"
 #include "shell/KVMainWindowController.h"
 #include "shell/KVPanelGeometry.h"
 #include "shell/KVParentView.h"
 #include "support/KLUserDefaults.h"
+#include "trade/KLOrderCommands.h"
+#include "widgets/KVAlertWindowController.h"
+#include "widgets/KVImages.h"
+
+#include <QAction>
+#include <QLabel>
 
 #include <QTest>
 #include <QToolButton>
@@ -28,6 +38,13 @@ const KVPanelRegistration kSecond(QStringLiteral("KVTestPanel2"), [] { return ne
 class MainWindowGui : public ShellGui {
 protected:
     KVMainWindowController* main() { return delegate->mainWindowController(); }
+    // Logs in and closes the panels of the default layout.
+    bool logInToAnEmptyArea() {
+        if (!logInThroughTheWindow()) return false;
+        while (!main()->childControllers().empty())
+            main()->childViewShouldClose(main()->childControllers().back()->view());
+        return true;
+    }
     QStringList openClasses() {
         QStringList out;
         for (KVChildViewController* c : main()->childControllers())
@@ -39,7 +56,7 @@ protected:
 } // namespace
 
 TEST_F(MainWindowGui, PanelsOpenOnceRaiseAndCloseToTheOneBehind) {
-    ASSERT_TRUE(logInThroughTheWindow());
+    ASSERT_TRUE(logInToAnEmptyArea());
     KVChildViewController* first = main()->showWindowControllerClass(QStringLiteral("KVTestPanel1"));
     KVChildViewController* second = main()->showWindowControllerClass(QStringLiteral("KVTestPanel2"));
     ASSERT_TRUE(first && second);
@@ -64,7 +81,7 @@ TEST_F(MainWindowGui, PanelsOpenOnceRaiseAndCloseToTheOneBehind) {
 }
 
 TEST_F(MainWindowGui, DraggingAnEdgeStopsAtTheMinimumSize) {
-    ASSERT_TRUE(logInThroughTheWindow());
+    ASSERT_TRUE(logInToAnEmptyArea());
     KVChildViewController* panel = main()->showWindowControllerClass(QStringLiteral("KVTestPanel1"));
     ASSERT_TRUE(panel);
     KVChildView* view = panel->view();
@@ -80,7 +97,7 @@ TEST_F(MainWindowGui, DraggingAnEdgeStopsAtTheMinimumSize) {
 }
 
 TEST_F(MainWindowGui, LayoutComesBackAfterANewLoginWithOnlyKnownPanels) {
-    ASSERT_TRUE(logInThroughTheWindow());
+    ASSERT_TRUE(logInToAnEmptyArea());
     KVChildViewController* first = main()->showWindowControllerClass(QStringLiteral("KVTestPanel1"));
     KVChildViewController* second = main()->showWindowControllerClass(QStringLiteral("KVTestPanel2"));
     first->view()->setGeometry(3, 3, 320, 240);
@@ -106,4 +123,133 @@ TEST_F(MainWindowGui, LayoutComesBackAfterANewLoginWithOnlyKnownPanels) {
     main()->childControllers()[0]->view()->setGeometry(3, 3, 5000, 240);
     main()->saveChildWindowState();
     EXPECT_FALSE(defaults.objectForUserKey(KVMainWindowController::kLayoutSetting).isValid());
+}
+
+TEST_F(MainWindowGui, EveryPanelActionOpensItsPanelWithTitleIconAndMinimumSize) {
+    ASSERT_TRUE(logInToAnEmptyArea());
+    QStringList classes;
+    int orderActions = 0;
+    for (QAction* action : main()->findChildren<QAction*>()) {
+        const QString panelClass = action->property("kvPanelClass").toString();
+        if (panelClass.isEmpty()) continue;
+        SCOPED_TRACE(panelClass.toStdString());
+        action->trigger();
+        KVChildViewController* front = main()->childControllers().back();
+        EXPECT_EQ(front->className(), panelClass);
+        EXPECT_EQ(main()->parentView()->activeView(), front->view());
+        EXPECT_FALSE(front->title().isEmpty());
+        EXPECT_FALSE(kvIcon(front->iconImage()).isNull()) << front->iconImage().toStdString();
+        EXPECT_GE(front->view()->width(), front->minSize().width());
+        EXPECT_GE(front->view()->height(), front->minSize().height());
+        EXPECT_FALSE(action->icon().isNull());
+        if (panelClass == QLatin1String("KVOrderWindowController"))
+            ++orderActions;
+        else
+            classes << panelClass;
+    }
+    EXPECT_EQ(orderActions, 3); // ordinary, conditional, auction
+    EXPECT_EQ(classes.size(), 9);
+    // Each order action opens one more panel; every other class is open once, however often asked.
+    for (QAction* action : main()->findChildren<QAction*>())
+        if (action->property("kvPanelClass").isValid()) action->trigger();
+    EXPECT_EQ(main()->childControllers().size(), size_t(classes.size() + 2 * orderActions));
+}
+
+TEST_F(MainWindowGui, WithoutASavedLayoutTheDefaultOneOpens) {
+    ASSERT_TRUE(logInThroughTheWindow());
+    EXPECT_EQ(openClasses(), (QStringList{"KVFavoriteStocksWindowController", "KVOrderWindowController",
+                                          "KVTradesWindowController", "KVProfileWindowController"}));
+    EXPECT_EQ(main()->childControllers()[0]->view()->geometry(), QRect(3, 3, 300, 420));
+}
+
+TEST_F(MainWindowGui, OrderPanelsComeBackAsTheSameKindForTheSameStockWithoutPrices) {
+    ASSERT_TRUE(logInToAnEmptyArea());
+    main()->onToolOrderCondition();
+    main()->onToolOrderAuction();
+    auto* conditional = qobject_cast<KVOrderWindowController*>(main()->childControllers()[0]);
+    ASSERT_TRUE(conditional);
+    conditional->order()->setCode(QStringLiteral("00700"));
+    conditional->order()->setQuantity(300);
+    conditional->order()->setIsSell(true);
+    conditional->order()->setPrice(350000);
+    auto* auction = qobject_cast<KVOrderWindowController*>(main()->childControllers()[1]);
+    ASSERT_TRUE(auction);
+    auction->order()->setCode(QStringLiteral("99999")); // no longer listed
+    main()->saveChildWindowState();
+
+    delegate->onToolLogout();
+    ASSERT_TRUE(waitUntil([this] { return delegate->loginWindowController() != nullptr; }));
+    ASSERT_TRUE(logInThroughTheWindow());
+    ASSERT_EQ(main()->childControllers().size(), 2u);
+    auto* back = qobject_cast<KVOrderWindowController*>(main()->childControllers()[0]);
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->isConditional());
+    EXPECT_EQ(back->title(), QStringLiteral("条件交易"));
+    EXPECT_EQ(back->order()->code(), QStringLiteral("00700"));
+    EXPECT_FALSE(back->order()->name().isEmpty()); // from the stock list
+    EXPECT_EQ(back->order()->unit(), 100u);
+    EXPECT_EQ(back->order()->quantity(), 300u);
+    EXPECT_TRUE(back->order()->isSell());
+    EXPECT_EQ(back->order()->price(), 0);
+    EXPECT_EQ(back->view()->width(), KVOrderWindowController::kFullWidth);
+    auto* unlisted = qobject_cast<KVOrderWindowController*>(main()->childControllers()[1]);
+    ASSERT_TRUE(unlisted);
+    EXPECT_TRUE(unlisted->isAuction());
+    EXPECT_TRUE(unlisted->order()->directionLock());
+    EXPECT_EQ(unlisted->order()->code(), QStringLiteral("99999"));
+    EXPECT_TRUE(unlisted->order()->name().isEmpty());
+    EXPECT_EQ(unlisted->view()->width(), KVOrderWindowController::kNarrowWidth);
+}
+
+TEST_F(MainWindowGui, AccountWideNotificationsOpenPanelsCountNoticesAndShowFailures) {
+    ASSERT_TRUE(logInToAnEmptyArea());
+    const KLUserRef user = KLDataCenter::defaultCenter()->user();
+    ASSERT_TRUE(user);
+    EXPECT_TRUE(main()->accountItem->text().startsWith(user->login()));
+    EXPECT_TRUE(main()->accountItem->text().endsWith(QStringLiteral("(%1)").arg(user->name())));
+
+    KLNotificationCenter& center = KLNotificationCenter::defaultCenter();
+    const auto update = [&center] {
+        center.post(kKLNotifyOrderInfoUpdated, {},
+                    {{QStringLiteral("KLTrade"), QVariant::fromValue(std::make_shared<KLOrder>())}});
+    };
+    // An order update opens the orders panel; while it is open, it is not raised.
+    update();
+    EXPECT_EQ(openClasses(), QStringList{"KVTradesWindowController"});
+    main()->showWindowControllerClass(QStringLiteral("KVClockWindowController"));
+    update();
+    EXPECT_EQ(openClasses(), (QStringList{"KVTradesWindowController", "KVClockWindowController"}));
+    center.post(kKLNotifyTriggerInfoUpdated);
+    EXPECT_EQ(openClasses().last(), QStringLiteral("KVTriggerOrdersWindowController"));
+
+    // A request to edit an order opens a panel for it.
+    auto edited = std::make_shared<KLOrder>();
+    edited->setCode(QStringLiteral("00005"));
+    center.post(kKLNotifyOrderEditRequest, {}, {{QStringLiteral("KLTrade"), QVariant::fromValue(edited)}});
+    auto* panel = qobject_cast<KVOrderWindowController*>(main()->childControllers().back());
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->order(), edited);
+
+    center.post(kKLNotifyTipsCount, {}, {{QStringLiteral("0"), 3}, {QStringLiteral("1"), 0}});
+    EXPECT_EQ(main()->systemNoticeItem->text(), QStringLiteral("系统通知(3)"));
+    EXPECT_EQ(main()->onlineConsultationItem->text(), QStringLiteral("在线咨询"));
+
+    // A refused order setting shows the server's text.
+    auto command = std::make_shared<KLOrderSettingCommand>();
+    command->errorMessage = QStringLiteral("订单已成交");
+    center.post(kKLNotifyOrderSettingResponse, {},
+                {{QStringLiteral("KLCommand"), QVariant::fromValue(command)}});
+    KVAlertWindowController* alert = KVAlertWindowController::sharedInstance();
+    EXPECT_TRUE(alert->isVisible());
+    EXPECT_EQ(alert->titleLabel->text(), QStringLiteral("交易操作失败"));
+    EXPECT_EQ(alert->messageLabel->text(), QStringLiteral("订单已成交"));
+    EXPECT_FALSE(alert->cancelButton->isVisible());
+    alert->okButton->click();
+
+    // The status line follows the connection.
+    center.post(kKLNotifyNetworkStatus, {}, {{QStringLiteral("Status"), 2}});
+    EXPECT_EQ(main()->statusLabel->text(), QStringLiteral("正在连接服务器..."));
+    EXPECT_EQ(main()->statusImageView->objectName(), QStringLiteral("MainFrm_SB_Connect_2"));
+    center.post(kKLNotifyNetworkStatus, {}, {{QStringLiteral("Status"), 1}});
+    EXPECT_EQ(main()->statusLabel->text(), QStringLiteral("连接到服务器"));
 }

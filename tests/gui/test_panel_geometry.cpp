@@ -69,6 +69,31 @@ TEST(PanelGeometry, AreaGrowsToThePanelsAndNeverShrinks) {
     EXPECT_EQ(grownArea({2000, 1500}, {QRect(10, 10, 300, 200)}), QSize(2000, 1500));
 }
 
+TEST(PanelGeometry, TheVisiblePartDecidesWhereRoomIsGivenBack) {
+    struct Case {
+        const char* what;
+        QRect united, visible;
+        QSize area;
+        QPoint shift;
+        QSize fitted;
+    };
+    const Case cases[] = {
+        {"scrolled past empty room on both axes: the panels move back to the edge", QRect(400, 300, 200, 100),
+         QRect(500, 350, 800, 600), QSize(1400, 1000), QPoint(-397, -297), QSize(1003, 703)},
+        {"panels beyond the visible far edge: the area ends just past them", QRect(10, 10, 1500, 900),
+         QRect(0, 0, 800, 600), QSize(800, 600), QPoint(), QSize(1513, 913)},
+        {"everything visible: nothing changes", QRect(10, 10, 300, 200), QRect(0, 0, 800, 600),
+         QSize(900, 700), QPoint(), QSize(900, 700)},
+        {"no panels: nothing changes", QRect(), QRect(100, 100, 800, 600), QSize(900, 700), QPoint(),
+         QSize(900, 700)},
+    };
+    for (const Case& c : cases) {
+        const AreaFit fit = fitToVisible(c.united, c.visible, c.area);
+        EXPECT_EQ(fit.shift, c.shift) << c.what;
+        EXPECT_EQ(fit.area, c.fitted) << c.what;
+    }
+}
+
 TEST(PanelGeometry, RectangleTextRoundTripsAndRejectsOtherForms) {
     const QRect r(12, 34, 560, 78);
     EXPECT_EQ(rectText(r), QStringLiteral("{{12, 34}, {560, 78}}"));

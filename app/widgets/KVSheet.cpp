@@ -1,0 +1,18 @@
+#include "widgets/KVSheet.h"
+
+#include <QWidget>
+
+void kvPlaceSheet(QWidget* sheet, QWidget* window) {
+    if (!sheet || !window) return;
+    if (sheet->parentWidget() != window) sheet->setParent(window, Qt::Dialog);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->adjustSize();
+    QRect anchor;
+    if (const auto* host = dynamic_cast<const KVSheetHost*>(window)) anchor = host->sheetAttachmentRect();
+    if (anchor.isEmpty()) {
+        const QRect content = window->geometry(); // the client area, in global coordinates
+        anchor = QRect(content.x(), content.y(), content.width(), 1);
+    }
+    const QSize size = sheet->size();
+    sheet->move(anchor.center().x() - size.width() / 2, anchor.top());
+}
