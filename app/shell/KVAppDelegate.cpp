@@ -8,10 +8,11 @@
 #include "shell/KVLoginWindowController.h"
 #include "shell/KVMainWindowController.h"
 #include "shell/KVObjects.h"
+#include "shell/KVParentView.h"
 #include "shell/KVUpgradeWindowController.h"
 #include "shell/KVWebLink.h"
 #include "support/KLUserDefaults.h"
-#include "widgets/KVAlertWindowController.h"
+#include "widgets/KVConfirmWindowController.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -131,14 +132,11 @@ void KVAppDelegate::onAppQuit() {
         terminate();
         return;
     }
-    if (!KLUserDefaults::standardUserDefaults().boolForUserKey(kSettingConfirmQuit)) {
-        terminate();
-        return;
-    }
-    KVAlertWindowController::sharedInstance()->showTitle(tr("退出"), tr("确认要退出应用吗？"),
-                                                         mainWindowController_.get(), false, [this](int ok) {
-                                                             if (ok) terminate();
-                                                         });
+    mainWindowController_->parentView()->setActiveView(nullptr);
+    // Terminates from the event loop, after the sheet (or the question's absence) has finished.
+    KVConfirmWindowController::sharedInstance()->showMessage(
+        tr("确认要退出应用吗？"), kSettingConfirmQuit, mainWindowController_.get(),
+        [this] { QMetaObject::invokeMethod(this, &KVAppDelegate::terminate, Qt::QueuedConnection); });
 }
 
 void KVAppDelegate::onAppWebLink(int pageId) {

@@ -12,10 +12,13 @@
 #include "support/KLUserDefaults.h"
 #include "trade/KLOrderCommands.h"
 #include "widgets/KVAlertWindowController.h"
+#include "widgets/KVConfirmWindowController.h"
 #include "widgets/KVImages.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QLabel>
+#include <QPushButton>
 
 #include <QTest>
 #include <QToolButton>
@@ -252,4 +255,24 @@ TEST_F(MainWindowGui, AccountWideNotificationsOpenPanelsCountNoticesAndShowFailu
     EXPECT_EQ(main()->statusImageView->objectName(), QStringLiteral("MainFrm_SB_Connect_2"));
     center.post(kKLNotifyNetworkStatus, {}, {{QStringLiteral("Status"), 1}});
     EXPECT_EQ(main()->statusLabel->text(), QStringLiteral("连接到服务器"));
+}
+
+TEST_F(MainWindowGui, QuittingAsksUntilTheQuestionIsSwitchedOff) {
+    ASSERT_TRUE(logInThroughTheWindow());
+    KVConfirmWindowController* confirm = KVConfirmWindowController::sharedInstance();
+    KLUserDefaults& defaults = KLUserDefaults::standardUserDefaults();
+    ASSERT_TRUE(defaults.boolForUserKey(2101)); // asked by default
+    delegate->onAppQuit();
+    ASSERT_TRUE(confirm->isVisible());
+    EXPECT_EQ(confirm->messageLabel->text(), QStringLiteral("确认要退出应用吗？"));
+    EXPECT_EQ(confirm->parentWidget(), main());
+    // "不再提示" then "取消": the program stays, and the next quit does not ask.
+    confirm->silenceButton->click();
+    confirm->cancelButton->click();
+    settle();
+    EXPECT_EQ(terminations, 0);
+    EXPECT_FALSE(defaults.boolForUserKey(2101));
+    delegate->onAppQuit();
+    EXPECT_FALSE(confirm->isVisible());
+    EXPECT_TRUE(waitUntil([this] { return terminations == 1; }));
 }
