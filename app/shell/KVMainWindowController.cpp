@@ -22,6 +22,7 @@
 #include "widgets/KVImages.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
 #include <QJsonArray>
@@ -83,6 +84,8 @@ KVMainWindowController::KVMainWindowController(bool demo, QWidget* parent) : QMa
     setCentralWidget(scrollArea_);
     resize(1200, 760);
     restoreChildWindowState();
+    // The session manager asking the program to save is one of the moments the layout is saved.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &KVMainWindowController::saveChildWindowState);
     startReachability();
     observe();
 }

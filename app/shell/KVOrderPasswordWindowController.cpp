@@ -2,10 +2,12 @@
 
 #include "service/KLTradeService.h"
 #include "shell/KVWebLink.h"
+#include "widgets/KVImages.h"
 #include "widgets/KVSheet.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 
 KVOrderPasswordWindowController::KVOrderPasswordWindowController(QWidget* window)
@@ -44,4 +46,10 @@ void KVOrderPasswordWindowController::onUnlock() {
 void KVOrderPasswordWindowController::dismiss() {
     passwordField->clear();
     hide();
+}
+
+void KVOrderPasswordWindowController::paintEvent(QPaintEvent* event) {
+    const QPixmap back = kvPixmap(objectName(), size());
+    if (!back.isNull()) QPainter(this).drawPixmap(rect(), back);
+    KVLockWindowController::paintEvent(event);
 }

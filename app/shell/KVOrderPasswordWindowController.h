@@ -16,6 +16,7 @@ public:
 
 protected:
     void onUnlock() override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void dismiss();
