@@ -276,3 +276,19 @@ TEST_F(MainWindowGui, QuittingAsksUntilTheQuestionIsSwitchedOff) {
     EXPECT_FALSE(confirm->isVisible());
     EXPECT_TRUE(waitUntil([this] { return terminations == 1; }));
 }
+
+TEST_F(MainWindowGui, DraggingATitleLineNearAnotherPanelSnapsBesideIt) {
+    ASSERT_TRUE(logInToAnEmptyArea());
+    KVChildViewController* left = main()->showWindowControllerClass(QStringLiteral("KVTestPanel1"));
+    KVChildViewController* moving = main()->showWindowControllerClass(QStringLiteral("KVTestPanel2"));
+    left->view()->setGeometry(3, 3, 300, 200);
+    moving->view()->setGeometry(400, 100, 250, 150);
+    // Pressed on the title line, moved so the left edge lands 2 points past the other's right edge.
+    KVChildView* view = moving->view();
+    const QPoint grip(120, 10);
+    QTest::mousePress(view, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(view, grip - QPoint(400 - 305, 0));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, view->mapFromParent(QPoint(305, 100) + grip));
+    EXPECT_EQ(view->geometry(), QRect(306, 100, 250, 150)); // 3 points to the right of it
+    EXPECT_FALSE(main()->parentView()->dragging());
+}
