@@ -2,14 +2,18 @@
 // broker, started in-process.
 #include "core/SimDemoBroker.h"
 #include "net/KLQueue.h"
+#include "service/KLDataCenter.h"
 #include "service/KLTradeService.h"
 #include "shell/KVAppDelegate.h"
+#include "shell/KVAutomation.h"
 #include "shell/KVKeychainStore.h"
+#include "shell/KVLanguage.h"
 #include "support/KLDeployment.h"
+#include "widgets/KVAppearance.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QMessageBox>
-#include <QStyleFactory>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -17,9 +21,18 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationDomain(QStringLiteral("kavo.com"));
     QApplication::setApplicationName(QStringLiteral("KavoTrader"));
     QApplication::setApplicationVersion(QStringLiteral(KAVO_VERSION));
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // After the names and version: the data center reads them when the language brings it up.
+    kvInstallLanguage();
+    kvApplyAppearance(app, KLDataCenter::defaultCenter()->appLanguageKey());
     // Closing a window is a question for the screens, not the end of the program.
     QApplication::setQuitOnLastWindowClosed(false);
+
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addVersionOption();
+    KVAutomation::addOptions(parser);
+    parser.process(app);
+    if (!KVAutomation::checkOptions(parser)) return 1;
 
     KLDeployment& deployment = KLDeployment::shared();
     std::unique_ptr<SimServer> demo;
@@ -35,7 +48,10 @@ int main(int argc, char** argv) {
     int status = 0;
     {
         KVAppDelegate delegate(secrets, demo != nullptr);
+        // A self-driving run (startup probe, screenshot tour) when the command line asks for one.
+        const std::unique_ptr<KVAutomation> automation = KVAutomation::fromOptions(parser, delegate);
         delegate.applicationDidFinishLaunching();
+        if (automation) automation->start();
         status = QApplication::exec();
     }
     // Every connection closed and the service queue idle before the demo broker and the statics go.

@@ -4,9 +4,9 @@
 #include "model/KLStockList.h"
 #include "model/KLStockSearch.h"
 #include "service/KLDataCenter.h"
+#include "support/KLPreferredLanguages.h"
 
 #include <QCborArray>
-#include <QLocale>
 
 #include <atomic>
 #include <climits>
@@ -29,7 +29,7 @@ std::once_flag gDisplayLanguageOnce;
 void ensureDisplayLanguage() {
     std::call_once(gDisplayLanguageOnce, [] {
         gDisplayLanguage =
-            KLStock::displayLanguageFromPreferred(QLocale::system().uiLanguages(), gDisplayLanguage.load());
+            KLStock::displayLanguageFromPreferred(klPreferredLanguages(), gDisplayLanguage.load());
     });
 }
 
@@ -91,7 +91,7 @@ void KLStock::setDisplayLanguage(int language) {
 
 void KLStock::systemLocaleDidChange() {
     ensureDisplayLanguage();
-    gDisplayLanguage = displayLanguageFromPreferred(QLocale::system().uiLanguages(), gDisplayLanguage.load());
+    gDisplayLanguage = displayLanguageFromPreferred(klPreferredLanguages(), gDisplayLanguage.load());
 }
 
 int KLStock::displayLanguageFromPreferred(const QStringList& languages, int previous) {

@@ -2,11 +2,11 @@
 
 #include "support/KLDeployment.h"
 #include "support/KLLog.h"
+#include "support/KLPreferredLanguages.h"
 #include "support/NSPathEx.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QLocale>
 #include <QThread>
 #include <QTimer>
 
@@ -59,7 +59,7 @@ KLDataCenter::KLDataCenter() {
     if (!QDir(docPath).exists() && !QDir().mkpath(docPath))
         KLLogWarn("cannot create %s", docPath.toUtf8().constData());
     startServerTimeTimer();
-    std::tie(appLanguage_, appLanguageKey_) = languageFromPreferred(QLocale::system().uiLanguages());
+    std::tie(appLanguage_, appLanguageKey_) = languageFromPreferred(klPreferredLanguages());
 }
 
 void KLDataCenter::startServerTimeTimer() {

@@ -1,0 +1,768 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US" sourcelanguage="zh_CN">
+<context>
+    <name>KVAlertWindowController</name>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>KVAppDelegate</name>
+    <message>
+        <source>演示券商</source>
+        <translation>Demo Broker</translation>
+    </message>
+    <message>
+        <source>确认要退出应用吗？</source>
+        <translation>Are you sure you want to quit?</translation>
+    </message>
+    <message>
+        <source>应用锁定</source>
+        <translation>App Locked</translation>
+    </message>
+</context>
+<context>
+    <name>KVBalanceWindowController</name>
+    <message>
+        <source>账户统计</source>
+        <translation>Account Statements</translation>
+    </message>
+</context>
+<context>
+    <name>KVClockWindowController</name>
+    <message>
+        <source>小时钟</source>
+        <translation>Clock</translation>
+    </message>
+</context>
+<context>
+    <name>KVConfirmWindowController</name>
+    <message>
+        <source>请确认</source>
+        <translation>Please Confirm</translation>
+    </message>
+    <message>
+        <source>不再提示</source>
+        <translation>Don&apos;t ask again</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>KVFavoriteStocksWindowController</name>
+    <message>
+        <source>自选股</source>
+        <translation>Watchlist</translation>
+    </message>
+</context>
+<context>
+    <name>KVKeychainStore</name>
+    <message>
+        <source>系统钥匙串不可用（%1），无法记住密码</source>
+        <translation>Keychain unavailable (%1): the password cannot be remembered</translation>
+    </message>
+</context>
+<context>
+    <name>KVLockWindowController</name>
+    <message>
+        <source>解锁凯沃操盘手</source>
+        <translation>Unlock Kavo Trader</translation>
+    </message>
+    <message>
+        <source>请输入登录密码，解锁软件：</source>
+        <translation>Enter your login password to unlock:</translation>
+    </message>
+    <message>
+        <source>解锁</source>
+        <translation>Unlock</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Quit</translation>
+    </message>
+    <message>
+        <source>忘记登录密码？</source>
+        <translation>Forgot login password?</translation>
+    </message>
+    <message>
+        <source>解锁失败</source>
+        <translation>Unlock Failed</translation>
+    </message>
+    <message>
+        <source>请输入您的登录密码！</source>
+        <translation>Please enter your login password.</translation>
+    </message>
+</context>
+<context>
+    <name>KVLoginErrorWindowController</name>
+    <message>
+        <source>登录失败</source>
+        <translation>Login Failed</translation>
+    </message>
+    <message>
+        <source>如果忘记了，您可以</source>
+        <translation>If you have forgotten it, you can</translation>
+    </message>
+    <message>
+        <source>找回登录密码</source>
+        <translation>reset your login password</translation>
+    </message>
+    <message>
+        <source>知道了</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>您输入的用户名或登录密码不正确，请仔细核对后重新输入</source>
+        <translation>The user name or login password is incorrect. Please check and try again.</translation>
+    </message>
+    <message>
+        <source>网络繁忙，请稍后重试</source>
+        <translation>The network is busy. Please try again later.</translation>
+    </message>
+    <message>
+        <source>新版提示</source>
+        <translation>New Version</translation>
+    </message>
+    <message>
+        <source>有新版客户端版本可升级</source>
+        <translation>A new version of the client is available.</translation>
+    </message>
+    <message>
+        <source>马上更新</source>
+        <translation>Update Now</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>您的客户端版本太旧，需要升级新版客户端才能登录</source>
+        <translation>Your client version is too old. Please update it to log in.</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Quit</translation>
+    </message>
+    <message>
+        <source>请输入帐号</source>
+        <translation>Please enter your email or account number.</translation>
+    </message>
+    <message>
+        <source>请输入您的登录密码！</source>
+        <translation>Please enter your login password.</translation>
+    </message>
+    <message>
+        <source>无法连接服务器，请稍后重试</source>
+        <translation>Cannot connect to the server. Please try again later.</translation>
+    </message>
+</context>
+<context>
+    <name>KVLoginWindowController</name>
+    <message>
+        <source>凯沃操盘手</source>
+        <translation>Kavo Trader</translation>
+    </message>
+    <message>
+        <source>邮箱/账户号码</source>
+        <translation>Email or account number</translation>
+    </message>
+    <message>
+        <source>登录密码</source>
+        <translation>Login password</translation>
+    </message>
+    <message>
+        <source>记住登录密码</source>
+        <translation>Remember password</translation>
+    </message>
+    <message>
+        <source>忘记密码？</source>
+        <translation>Forgot password?</translation>
+    </message>
+    <message>
+        <source>登录</source>
+        <translation>Log In</translation>
+    </message>
+    <message>
+        <source>注册帐号</source>
+        <translation>Register</translation>
+    </message>
+    <message>
+        <source>正在登录...</source>
+        <translation>Logging in...</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>KVMainWindowController</name>
+    <message>
+        <source>凯沃操盘手</source>
+        <translation>Kavo Trader</translation>
+    </message>
+    <message>
+        <source>演示券商</source>
+        <translation>Demo Broker</translation>
+    </message>
+    <message>
+        <source>演示券商：模拟成交，不涉及真实资金</source>
+        <translation>Demo broker: simulated fills, no real money</translation>
+    </message>
+    <message>
+        <source>工具栏</source>
+        <translation>Toolbar</translation>
+    </message>
+    <message>
+        <source>普通交易</source>
+        <translation>Standard Order</translation>
+    </message>
+    <message>
+        <source>条件交易</source>
+        <translation>Conditional Order</translation>
+    </message>
+    <message>
+        <source>竞价卖出</source>
+        <translation>Auction Sell</translation>
+    </message>
+    <message>
+        <source>条件管理</source>
+        <translation>Conditional Orders</translation>
+    </message>
+    <message>
+        <source>订单和成交记录</source>
+        <translation>Orders and Trades</translation>
+    </message>
+    <message>
+        <source>资金和持仓</source>
+        <translation>Funds and Positions</translation>
+    </message>
+    <message>
+        <source>今日交易统计</source>
+        <translation>Today&apos;s Summary</translation>
+    </message>
+    <message>
+        <source>账户统计</source>
+        <translation>Account Statements</translation>
+    </message>
+    <message>
+        <source>成交记录查询</source>
+        <translation>Trade History</translation>
+    </message>
+    <message>
+        <source>历史订单查询</source>
+        <translation>Order History</translation>
+    </message>
+    <message>
+        <source>自选股</source>
+        <translation>Watchlist</translation>
+    </message>
+    <message>
+        <source>小时钟</source>
+        <translation>Clock</translation>
+    </message>
+    <message>
+        <source>交易</source>
+        <translation>Trade</translation>
+    </message>
+    <message>
+        <source>统计</source>
+        <translation>Reports</translation>
+    </message>
+    <message>
+        <source>历史</source>
+        <translation>History</translation>
+    </message>
+    <message>
+        <source>解锁交易</source>
+        <translation>Unlock Trading</translation>
+    </message>
+    <message>
+        <source>设置</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>锁定</source>
+        <translation>Lock</translation>
+    </message>
+    <message>
+        <source>注销</source>
+        <translation>Log Out</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Quit</translation>
+    </message>
+    <message>
+        <source>系统通知</source>
+        <translation>Notices</translation>
+    </message>
+    <message>
+        <source>在线咨询</source>
+        <translation>Online Support</translation>
+    </message>
+    <message>
+        <source>软件更新...</source>
+        <translation>Software Update...</translation>
+    </message>
+    <message>
+        <source>帮助</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>开户</source>
+        <translation>Open an Account</translation>
+    </message>
+    <message>
+        <source>您的帐户被迫下线！</source>
+        <translation>You Have Been Logged Out</translation>
+    </message>
+    <message>
+        <source>您的账户还未开通！</source>
+        <translation>Account Not Yet Opened</translation>
+    </message>
+    <message>
+        <source>请点击&quot;确认&quot;填写并提交开户资料。</source>
+        <translation>Click &quot;OK&quot; to fill in and submit your account application.</translation>
+    </message>
+    <message>
+        <source>您的开户资料已提交，但账户还未开通，请等待工作人员处理</source>
+        <translation>Your application has been submitted but your account is not open yet. Please wait while our staff process it.</translation>
+    </message>
+    <message>
+        <source>锁定交易</source>
+        <translation>Lock Trading</translation>
+    </message>
+    <message>
+        <source>连接到服务器</source>
+        <translation>Connected to server</translation>
+    </message>
+    <message>
+        <source>正在连接服务器...</source>
+        <translation>Connecting to server...</translation>
+    </message>
+    <message>
+        <source>交易操作失败</source>
+        <translation>Trade Failed</translation>
+    </message>
+</context>
+<context>
+    <name>KVOrderHistoryWindowController</name>
+    <message>
+        <source>成交记录查询</source>
+        <translation>Trade History</translation>
+    </message>
+    <message>
+        <source>历史订单查询</source>
+        <translation>Order History</translation>
+    </message>
+</context>
+<context>
+    <name>KVOrderPasswordWindowController</name>
+    <message>
+        <source>解锁交易</source>
+        <translation>Unlock Trading</translation>
+    </message>
+    <message>
+        <source>请输入交易密码：</source>
+        <translation>Enter your trading password:</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>忘记交易密码？</source>
+        <translation>Forgot trading password?</translation>
+    </message>
+</context>
+<context>
+    <name>KVOrderWindowController</name>
+    <message>
+        <source>竞价卖出</source>
+        <translation>Auction Sell</translation>
+    </message>
+    <message>
+        <source>条件交易</source>
+        <translation>Conditional Order</translation>
+    </message>
+    <message>
+        <source>普通交易</source>
+        <translation>Standard Order</translation>
+    </message>
+</context>
+<context>
+    <name>KVPasswordEditWindowController</name>
+    <message>
+        <source>设置交易密码</source>
+        <translation>Set Trading Password</translation>
+    </message>
+    <message>
+        <source>您的账户开通后尚未设置交易密码，为确保您的账户安全，请立即设置交易密码。</source>
+        <translation>You have not set a trading password since your account was opened. To keep your account secure, please set one now.</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>新密码</source>
+        <translation>New Password</translation>
+    </message>
+    <message>
+        <source>确认密码</source>
+        <translation>Confirm Password</translation>
+    </message>
+    <message>
+        <source>6-30位字符，可包含字母、数字、符号</source>
+        <translation>6-30 characters: letters, digits and symbols</translation>
+    </message>
+    <message>
+        <source>您输入的交易密码过短，至少6位</source>
+        <translation>Trading password too short: at least 6 characters</translation>
+    </message>
+    <message>
+        <source>交易密码不能全为相同字符</source>
+        <translation>Trading password cannot be all the same character</translation>
+    </message>
+    <message>
+        <source>弱：试试数字、字母、符号混搭</source>
+        <translation>Weak: try mixing digits, letters and symbols</translation>
+    </message>
+    <message>
+        <source>中强：试试数字、字母、符号混搭</source>
+        <translation>Medium: try mixing digits, letters and symbols</translation>
+    </message>
+    <message>
+        <source>强：请牢记此交易密码</source>
+        <translation>Strong: remember this trading password</translation>
+    </message>
+    <message>
+        <source>请再次输入交易密码</source>
+        <translation>Enter the trading password again</translation>
+    </message>
+    <message>
+        <source>密码输入不一致</source>
+        <translation>Passwords do not match</translation>
+    </message>
+</context>
+<context>
+    <name>KVPrefPasswordViewController</name>
+    <message>
+        <source>修改密码：</source>
+        <translation>Change password:</translation>
+    </message>
+    <message>
+        <source>修改登录密码</source>
+        <translation>Change Login Password</translation>
+    </message>
+    <message>
+        <source>修改交易密码</source>
+        <translation>Change Trading Password</translation>
+    </message>
+    <message>
+        <source>为了确认您的账户安全，请点击链接进入凯沃证券网站修改密码。</source>
+        <translation>For your account&apos;s security, passwords are changed on the Kavo Securities website. Click a link below to go there.</translation>
+    </message>
+    <message>
+        <source>修改您登录帐号的登录密码。修改后将需要重新登录</source>
+        <translation>Changes the password you log in with. You will need to log in again afterwards.</translation>
+    </message>
+    <message>
+        <source>任何涉及到交易、资金的操作，都需要提供交易密码。修改后将需要重新输入交易密码。</source>
+        <translation>Any operation involving trades or funds requires the trading password. After changing it, you will need to enter it again.</translation>
+    </message>
+</context>
+<context>
+    <name>KVPreferencesWindowController</name>
+    <message>
+        <source>设置</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>密码</source>
+        <translation>Password</translation>
+    </message>
+</context>
+<context>
+    <name>KVProfileWindowController</name>
+    <message>
+        <source>资金和持仓</source>
+        <translation>Funds and Positions</translation>
+    </message>
+</context>
+<context>
+    <name>KVTodayWindowController</name>
+    <message>
+        <source>今日交易统计</source>
+        <translation>Today&apos;s Summary</translation>
+    </message>
+</context>
+<context>
+    <name>KVTradesWindowController</name>
+    <message>
+        <source>订单和成交记录</source>
+        <translation>Orders and Trades</translation>
+    </message>
+</context>
+<context>
+    <name>KVTriggerOrdersWindowController</name>
+    <message>
+        <source>条件管理</source>
+        <translation>Conditional Orders</translation>
+    </message>
+</context>
+<context>
+    <name>KVUpgradeWindowController</name>
+    <message>
+        <source>软件更新</source>
+        <translation>Software Update</translation>
+    </message>
+    <message>
+        <source>凯沃操盘手 %1</source>
+        <translation>Kavo Trader %1</translation>
+    </message>
+    <message>
+        <source>有新版本时，登录时会提示您下载安装。</source>
+        <translation>When a new version is available, you will be asked to install it at login.</translation>
+    </message>
+    <message>
+        <source>访问凯沃证券网站</source>
+        <translation>Visit Kavo Securities Website</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+</context>
+<context>
+    <name>Localizable</name>
+    <message>
+        <source>等待触发</source>
+        <translation>Awaiting trigger</translation>
+    </message>
+    <message>
+        <source>触发成功</source>
+        <translation>Triggered</translation>
+    </message>
+    <message>
+        <source>触发失败</source>
+        <translation>Trigger failed</translation>
+    </message>
+    <message>
+        <source>已过期</source>
+        <translation>Expired</translation>
+    </message>
+    <message>
+        <source>已删除</source>
+        <translation>Deleted</translation>
+    </message>
+    <message>
+        <source>等待成交</source>
+        <translation>Queued</translation>
+    </message>
+    <message>
+        <source>部分成交</source>
+        <translation>Partly filled</translation>
+    </message>
+    <message>
+        <source>全部成交</source>
+        <translation>Filled</translation>
+    </message>
+    <message>
+        <source>已撤单</source>
+        <translation>Cancelled</translation>
+    </message>
+    <message>
+        <source>下单失败</source>
+        <translation>Rejected</translation>
+    </message>
+    <message>
+        <source>未知状态</source>
+        <translation>Unknown status</translation>
+    </message>
+    <message>
+        <source>卖出</source>
+        <translation>Sell</translation>
+    </message>
+    <message>
+        <source>买入</source>
+        <translation>Buy</translation>
+    </message>
+    <message>
+        <source>未开通</source>
+        <translation>Not opened</translation>
+    </message>
+    <message>
+        <source>禁止交易</source>
+        <translation>Trading suspended</translation>
+    </message>
+    <message>
+        <source>正常</source>
+        <translation>Normal</translation>
+    </message>
+    <message>
+        <source>现金账户</source>
+        <translation>Cash account</translation>
+    </message>
+    <message>
+        <source>保证金账户</source>
+        <translation>Margin account</translation>
+    </message>
+    <message>
+        <source>认购</source>
+        <translation>Call</translation>
+    </message>
+    <message>
+        <source>认沽</source>
+        <translation>Put</translation>
+    </message>
+    <message>
+        <source>牛证</source>
+        <translation>Bull</translation>
+    </message>
+    <message>
+        <source>熊证</source>
+        <translation>Bear</translation>
+    </message>
+    <message>
+        <source>未知状态%i</source>
+        <translation>Unknown status %i</translation>
+    </message>
+    <message>
+        <source>您的帐户已在别处登录，如果这不是您本人的操作，您的登录密码有可能已经泄漏，建议您修改登录密码。</source>
+        <translation>Your account has logged in elsewhere. If this was not you, your login password may have been exposed; please change it.</translation>
+    </message>
+    <message>
+        <source>您的登录密码已修改，请重新登录。如果这不是您本人的操作，您的登录密码有可能已经泄漏，建议您修改登录密码。</source>
+        <translation>Your login password has been changed; please log in again. If this was not you, your login password may have been exposed; please change it.</translation>
+    </message>
+    <message>
+        <source>操作失败，错误码：%1</source>
+        <translation>Operation failed, error code: %1</translation>
+    </message>
+    <message>
+        <source>未知错误</source>
+        <translation>Unknown error</translation>
+    </message>
+    <message>
+        <source>PriceOption5</source>
+        <translation>Ask 5</translation>
+    </message>
+    <message>
+        <source>PriceOption4</source>
+        <translation>Ask 4</translation>
+    </message>
+    <message>
+        <source>PriceOption3</source>
+        <translation>Ask 3</translation>
+    </message>
+    <message>
+        <source>PriceOption2</source>
+        <translation>Ask 2</translation>
+    </message>
+    <message>
+        <source>PriceOption1</source>
+        <translation>Ask 1</translation>
+    </message>
+    <message>
+        <source>PriceOption-1</source>
+        <translation>Bid 1</translation>
+    </message>
+    <message>
+        <source>PriceOption-2</source>
+        <translation>Bid 2</translation>
+    </message>
+    <message>
+        <source>PriceOption-3</source>
+        <translation>Bid 3</translation>
+    </message>
+    <message>
+        <source>PriceOption-4</source>
+        <translation>Bid 4</translation>
+    </message>
+    <message>
+        <source>PriceOption-5</source>
+        <translation>Bid 5</translation>
+    </message>
+    <message>
+        <source>MarketStatus0</source>
+        <translation>Closed</translation>
+    </message>
+    <message>
+        <source>MarketStatus1</source>
+        <translation>Pre-opening</translation>
+    </message>
+    <message>
+        <source>MarketStatus2</source>
+        <translation>Morning session</translation>
+    </message>
+    <message>
+        <source>MarketStatus3</source>
+        <translation>Lunch break</translation>
+    </message>
+    <message>
+        <source>MarketStatus4</source>
+        <translation>Afternoon session</translation>
+    </message>
+    <message>
+        <source>MarketStatus5</source>
+        <translation>Closing auction</translation>
+    </message>
+    <message>
+        <source>MarketStatus6</source>
+        <translation>Pre-opening (no cancel)</translation>
+    </message>
+    <message>
+        <source>MarketStatus7</source>
+        <translation>Pre-opening (matching)</translation>
+    </message>
+    <message>
+        <source>ServerError1</source>
+        <translation>Wrong password</translation>
+    </message>
+    <message>
+        <source>ServerError7</source>
+        <translation>The old password is wrong</translation>
+    </message>
+    <message>
+        <source>ServerError8</source>
+        <translation>The new password must differ from the old one</translation>
+    </message>
+    <message>
+        <source>ServerError12</source>
+        <translation>Wrong trading password</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>凯沃操盘手</source>
+        <translation>Kavo Trader</translation>
+    </message>
+    <message>
+        <source>无法启动演示券商</source>
+        <translation>Cannot start the demo broker</translation>
+    </message>
+</context>
+</TS>
