@@ -17,7 +17,8 @@ void KVParentView::setActiveView(KVChildView* view) {
 QList<KVChildView*> KVParentView::childViews() const {
     QList<KVChildView*> out;
     for (QObject* o : children())
-        if (auto* v = qobject_cast<KVChildView*>(o)) out.append(v);
+        if (auto* v = qobject_cast<KVChildView*>(o); v && !v->isHidden())
+            out.append(v); // closed ones wait to go
     return out;
 }
 

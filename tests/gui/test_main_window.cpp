@@ -201,7 +201,14 @@ TEST_F(MainWindowGui, OrderPanelsComeBackAsTheSameKindForTheSameStockWithoutPric
     EXPECT_TRUE(unlisted->order()->directionLock());
     EXPECT_EQ(unlisted->order()->code(), QStringLiteral("99999"));
     EXPECT_TRUE(unlisted->order()->name().isEmpty());
-    EXPECT_EQ(unlisted->view()->width(), KVOrderWindowController::kNarrowWidth);
+    // The demo account has the full service: every order panel has the price table's width; without
+    // it only conditional ones do.
+    const KLUserRef user = KLDataCenter::defaultCenter()->user();
+    ASSERT_EQ(user->serviceType(), 1);
+    EXPECT_EQ(unlisted->view()->width(), KVOrderWindowController::kFullWidth);
+    user->setServiceType(0);
+    EXPECT_EQ(unlisted->panelWidth(), KVOrderWindowController::kNarrowWidth);
+    EXPECT_EQ(back->panelWidth(), KVOrderWindowController::kFullWidth);
 }
 
 TEST_F(MainWindowGui, AccountWideNotificationsOpenPanelsCountNoticesAndShowFailures) {
