@@ -162,7 +162,7 @@ TEST_F(MainWindowGui, WithoutASavedLayoutTheDefaultOneOpens) {
     ASSERT_TRUE(logInThroughTheWindow());
     EXPECT_EQ(openClasses(), (QStringList{"KVFavoriteStocksWindowController", "KVOrderWindowController",
                                           "KVTradesWindowController", "KVProfileWindowController"}));
-    EXPECT_EQ(main()->childControllers()[0]->view()->geometry(), QRect(3, 3, 300, 420));
+    EXPECT_EQ(main()->childControllers()[0]->view()->geometry(), QRect(3, 3, 260, 630));
 }
 
 TEST_F(MainWindowGui, OrderPanelsComeBackAsTheSameKindForTheSameStockWithoutPrices) {
@@ -298,4 +298,24 @@ TEST_F(MainWindowGui, DraggingATitleLineNearAnotherPanelSnapsBesideIt) {
     QTest::mouseRelease(view, Qt::LeftButton, {}, view->mapFromParent(QPoint(305, 100) + grip));
     EXPECT_EQ(view->geometry(), QRect(306, 100, 250, 150)); // 3 points to the right of it
     EXPECT_FALSE(main()->parentView()->dragging());
+}
+
+TEST_F(MainWindowGui, SheetsAttachAboveTheActivePanel) {
+    ASSERT_TRUE(logInToAnEmptyArea());
+    KVChildViewController* panel = main()->showWindowControllerClass(QStringLiteral("KVTestPanel1"));
+    panel->view()->setGeometry(200, 150, 300, 200);
+    settle(50);
+    KVAlertWindowController* alert = KVAlertWindowController::sharedInstance();
+    alert->showTitle(QStringLiteral("交易操作失败"), QStringLiteral("x"), main(), true);
+    const QPoint panelTop = panel->view()->mapToGlobal(QPoint(0, 0));
+    EXPECT_EQ(alert->pos().y(), panelTop.y() - 13);
+    EXPECT_NEAR(alert->pos().x() + alert->width() / 2, panelTop.x() + 150, 1); // centred on the panel
+    alert->okButton->click();
+
+    // Without an active panel the sheet comes down from the top of the window, centred.
+    main()->parentView()->setActiveView(nullptr);
+    alert->showTitle(QStringLiteral("交易操作失败"), QStringLiteral("x"), main(), true);
+    EXPECT_EQ(alert->pos().y(), main()->geometry().y());
+    EXPECT_NEAR(alert->pos().x() + alert->width() / 2, main()->geometry().center().x(), 1);
+    alert->okButton->click();
 }
