@@ -1,6 +1,7 @@
 #include "shell/KVLoginErrorWindowController.h"
 
 #include "shell/KVWebLink.h"
+#include "widgets/KVLabels.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,14 +11,11 @@
 KVLoginErrorWindowController::KVLoginErrorWindowController(QWidget* parent) : QDialog(parent) {
     setWindowModality(Qt::WindowModal);
     setWindowTitle(tr("登录失败"));
-    titleLabel = new QLabel(this);
-    QFont bold = titleLabel->font();
-    bold.setBold(true);
-    bold.setPointSizeF(bold.pointSizeF() * 1.15);
-    titleLabel->setFont(bold);
-    messageLabel = new QLabel(this);
-    messageLabel->setWordWrap(true);
-    messageLabel->setMinimumWidth(320);
+    titleLabel = kvHeadingLabel(QString(), this);
+    QFont larger = titleLabel->font();
+    larger.setPointSizeF(larger.pointSizeF() * 1.15);
+    titleLabel->setFont(larger);
+    messageLabel = kvMessageLabel(QString(), this, 320);
 
     helpLine = new QWidget(this);
     auto* help = new QHBoxLayout(helpLine);

@@ -91,23 +91,11 @@ KVMainWindowController::KVMainWindowController(bool demo, QWidget* parent) : QMa
 }
 
 QAction* KVMainWindowController::panelAction(const QString& text, const QString& image,
-                                             const QString& panelClass, int clickKey) {
+                                             const QString& panelClass, std::function<void()> open) {
     auto* action = new QAction(kvIcon(image), text, this);
     action->setObjectName(image);
     action->setProperty("kvPanelClass", panelClass);
-    connect(action, &QAction::triggered, this, [this, panelClass, clickKey] {
-        showWindowControllerClass(panelClass);
-        if (clickKey) KLDataCenter::defaultCenter()->logClickKey(uint16_t(clickKey));
-    });
-    return action;
-}
-
-QAction* KVMainWindowController::orderAction(const QString& text, const QString& image,
-                                             void (KVMainWindowController::*slot)()) {
-    auto* action = new QAction(kvIcon(image), text, this);
-    action->setObjectName(image);
-    action->setProperty("kvPanelClass", QStringLiteral("KVOrderWindowController"));
-    connect(action, &QAction::triggered, this, slot);
+    connect(action, &QAction::triggered, this, std::move(open));
     return action;
 }
 
@@ -139,29 +127,38 @@ void KVMainWindowController::buildToolbar() {
         toolbar->addWidget(button);
     };
 
-    QAction* normal = orderAction(tr("普通交易"), QStringLiteral("ToolBar_Trade_Ordinary"),
-                                  &KVMainWindowController::onToolOrderNormal);
-    QAction* condition = orderAction(tr("条件交易"), QStringLiteral("ToolBar_Trade_Condition"),
-                                     &KVMainWindowController::onToolOrderCondition);
-    QAction* auction = orderAction(tr("竞价卖出"), QStringLiteral("ToolBar_Trade_Auction"),
-                                   &KVMainWindowController::onToolOrderAuction);
-    QAction* triggers = panelAction(tr("条件管理"), QStringLiteral("ToolBar_Trade_ConditionMgr"),
+    // Order panels open anew each time; any other panel class once, raised when asked again.
+    const QString order = QStringLiteral("KVOrderWindowController");
+    QAction* normal = panelAction(tr("普通交易"), QStringLiteral("ToolBar_Trade_Ordinary"), order,
+                                  [this] { onToolOrderNormal(); });
+    QAction* condition = panelAction(tr("条件交易"), QStringLiteral("ToolBar_Trade_Condition"), order,
+                                     [this] { onToolOrderCondition(); });
+    QAction* auction = panelAction(tr("竞价卖出"), QStringLiteral("ToolBar_Trade_Auction"), order,
+                                   [this] { onToolOrderAuction(); });
+    const auto classAction = [this](const QString& text, const QString& image, const QString& panelClass,
+                                    uint16_t clickKey) {
+        return panelAction(text, image, panelClass, [this, panelClass, clickKey] {
+            showWindowControllerClass(panelClass);
+            if (clickKey) KLDataCenter::defaultCenter()->logClickKey(clickKey);
+        });
+    };
+    QAction* triggers = classAction(tr("条件管理"), QStringLiteral("ToolBar_Trade_ConditionMgr"),
                                     QStringLiteral("KVTriggerOrdersWindowController"), 30213);
-    QAction* trades = panelAction(tr("订单和成交记录"), QStringLiteral("Toolbar_Account_Records"),
+    QAction* trades = classAction(tr("订单和成交记录"), QStringLiteral("Toolbar_Account_Records"),
                                   QStringLiteral("KVTradesWindowController"), 30211);
-    QAction* profile = panelAction(tr("资金和持仓"), QStringLiteral("Toolbar_Profile"),
+    QAction* profile = classAction(tr("资金和持仓"), QStringLiteral("Toolbar_Profile"),
                                    QStringLiteral("KVProfileWindowController"), 30223);
-    QAction* today = panelAction(tr("今日交易统计"), QStringLiteral("Toolbar_Account_Statistics-11"),
+    QAction* today = classAction(tr("今日交易统计"), QStringLiteral("Toolbar_Account_Statistics-11"),
                                  QStringLiteral("KVTodayWindowController"), 30225);
-    QAction* balance = panelAction(tr("账户统计"), QStringLiteral("Toolbar_Account_Statistics"),
+    QAction* balance = classAction(tr("账户统计"), QStringLiteral("Toolbar_Account_Statistics"),
                                    QStringLiteral("KVBalanceWindowController"), 0);
-    QAction* tradeHistory = panelAction(tr("成交记录查询"), QStringLiteral("Toolbar_History_Transaction"),
+    QAction* tradeHistory = classAction(tr("成交记录查询"), QStringLiteral("Toolbar_History_Transaction"),
                                         QStringLiteral("KVTraderHistoryWindowController"), 30251);
-    QAction* orderHistory = panelAction(tr("历史订单查询"), QStringLiteral("Toolbar_History_Order"),
+    QAction* orderHistory = classAction(tr("历史订单查询"), QStringLiteral("Toolbar_History_Order"),
                                         QStringLiteral("KVOrderHistoryWindowController"), 30252);
-    QAction* favorite = panelAction(tr("自选股"), QStringLiteral("Toolbar_favorite_icon"),
+    QAction* favorite = classAction(tr("自选股"), QStringLiteral("Toolbar_favorite_icon"),
                                     QStringLiteral("KVFavoriteStocksWindowController"), 30010);
-    QAction* clock = panelAction(tr("小时钟"), QStringLiteral("Toolbar_Help_Clock"),
+    QAction* clock = classAction(tr("小时钟"), QStringLiteral("Toolbar_Help_Clock"),
                                  QStringLiteral("KVClockWindowController"), 30501);
     panelActions_ = {normal, condition, auction,      triggers,     trades,   profile,
                      today,  balance,   tradeHistory, orderHistory, favorite, clock};

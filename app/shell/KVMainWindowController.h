@@ -9,6 +9,7 @@
 
 #include <QMainWindow>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -95,8 +96,9 @@ protected:
 private:
     void buildToolbar();
     void buildMenus();
-    QAction* panelAction(const QString& text, const QString& image, const QString& panelClass, int clickKey);
-    QAction* orderAction(const QString& text, const QString& image, void (KVMainWindowController::*slot)());
+    // An action that opens a panel of that class (recorded in its "kvPanelClass" property).
+    QAction* panelAction(const QString& text, const QString& image, const QString& panelClass,
+                         std::function<void()> open);
     void showTips(const QVariantMap& counts);
     void startReachability();
     void fitAreaToVisible();

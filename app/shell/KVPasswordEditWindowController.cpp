@@ -2,6 +2,7 @@
 
 #include "service/KLTradeService.h"
 #include "shell/KVPasswordStrength.h"
+#include "widgets/KVLabels.h"
 #include "widgets/KVSheet.h"
 
 #include <QFormLayout>
@@ -25,13 +26,9 @@ void showTip(QLabel* label, const KVPasswordTip& tip) {
 KVPasswordEditWindowController::KVPasswordEditWindowController(QWidget* window) : QDialog(window) {
     setWindowModality(Qt::WindowModal);
     setWindowTitle(tr("设置交易密码"));
-    titleLabel = new QLabel(tr("设置交易密码"), this);
-    QFont bold = titleLabel->font();
-    bold.setBold(true);
-    titleLabel->setFont(bold);
+    titleLabel = kvHeadingLabel(tr("设置交易密码"), this);
     messageLabel =
-        new QLabel(tr("您的账户开通后尚未设置交易密码，为确保您的账户安全，请立即设置交易密码。"), this);
-    messageLabel->setWordWrap(true);
+        kvMessageLabel(tr("您的账户开通后尚未设置交易密码，为确保您的账户安全，请立即设置交易密码。"), this);
     passwordField = new QLineEdit(this);
     passwordField->setEchoMode(QLineEdit::Password);
     confirmField = new QLineEdit(this);

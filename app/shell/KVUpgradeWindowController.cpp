@@ -2,6 +2,7 @@
 
 #include "shell/KVWebLink.h"
 #include "widgets/KVImages.h"
+#include "widgets/KVLabels.h"
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>
@@ -13,12 +14,8 @@ KVUpgradeWindowController::KVUpgradeWindowController(QWidget* parent) : QDialog(
     setWindowTitle(tr("软件更新"));
     auto* icon = new QLabel(this);
     icon->setPixmap(kvPixmap(QStringLiteral("KavoTrader"), QSize(64, 64)));
-    auto* version = new QLabel(tr("凯沃操盘手 %1").arg(QCoreApplication::applicationVersion()), this);
-    QFont bold = version->font();
-    bold.setBold(true);
-    version->setFont(bold);
-    auto* text = new QLabel(tr("有新版本时，登录时会提示您下载安装。"), this);
-    text->setWordWrap(true);
+    QLabel* version = kvHeadingLabel(tr("凯沃操盘手 %1").arg(QCoreApplication::applicationVersion()), this);
+    QLabel* text = kvMessageLabel(tr("有新版本时，登录时会提示您下载安装。"), this);
     auto* link = new QPushButton(tr("访问凯沃证券网站"), this);
     link->setFlat(true);
     link->setCursor(Qt::PointingHandCursor);

@@ -1,5 +1,6 @@
 #include "widgets/KVAlertWindowController.h"
 
+#include "widgets/KVLabels.h"
 #include "widgets/KVSheet.h"
 
 #include <QHBoxLayout>
@@ -16,13 +17,8 @@ KVAlertWindowController* KVAlertWindowController::sharedInstance() {
 }
 
 KVAlertWindowController::KVAlertWindowController() {
-    titleLabel = new QLabel(this);
-    QFont bold = titleLabel->font();
-    bold.setBold(true);
-    titleLabel->setFont(bold);
-    messageLabel = new QLabel(this);
-    messageLabel->setWordWrap(true);
-    messageLabel->setMinimumWidth(300);
+    titleLabel = kvHeadingLabel(QString(), this);
+    messageLabel = kvMessageLabel(QString(), this, 300);
     okButton = new QPushButton(tr("确定"), this);
     okButton->setObjectName(QStringLiteral("button-default"));
     okButton->setDefault(true);

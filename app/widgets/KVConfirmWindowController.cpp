@@ -2,6 +2,7 @@
 
 #include "service/KLTradeService.h"
 #include "support/KLUserDefaults.h"
+#include "widgets/KVLabels.h"
 #include "widgets/KVSheet.h"
 
 #include <QCheckBox>
@@ -20,13 +21,8 @@ KVConfirmWindowController* KVConfirmWindowController::sharedInstance() {
 
 KVConfirmWindowController::KVConfirmWindowController() {
     setWindowTitle(tr("请确认"));
-    titleLabel = new QLabel(tr("请确认"), this);
-    QFont bold = titleLabel->font();
-    bold.setBold(true);
-    titleLabel->setFont(bold);
-    messageLabel = new QLabel(this);
-    messageLabel->setWordWrap(true);
-    messageLabel->setMinimumWidth(300);
+    titleLabel = kvHeadingLabel(tr("请确认"), this);
+    messageLabel = kvMessageLabel(QString(), this, 300);
     silenceButton = new QCheckBox(tr("不再提示"), this);
     okButton = new QPushButton(tr("确定"), this);
     okButton->setObjectName(QStringLiteral("button-default"));

@@ -2,6 +2,7 @@
 
 #include "service/KLDataCenter.h"
 #include "shell/KVWebLink.h"
+#include "widgets/KVLabels.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -11,19 +12,10 @@ namespace {
 
 constexpr uint16_t kClickPasswordTab = 40021;
 
-QLabel* wrapped(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    return label;
-}
-
 } // namespace
 
 KVPrefPasswordViewController::KVPrefPasswordViewController(QWidget* parent) : QWidget(parent) {
-    auto* title = new QLabel(tr("修改密码："), this);
-    QFont bold = title->font();
-    bold.setBold(true);
-    title->setFont(bold);
+    QLabel* title = kvHeadingLabel(tr("修改密码："), this);
     loginPasswordButton = new QPushButton(tr("修改登录密码"), this);
     tradePasswordButton = new QPushButton(tr("修改交易密码"), this);
     connect(loginPasswordButton, &QPushButton::clicked, this,
@@ -33,13 +25,14 @@ KVPrefPasswordViewController::KVPrefPasswordViewController(QWidget* parent) : QW
 
     auto* layout = new QGridLayout(this);
     layout->addWidget(title, 0, 0, 1, 2);
-    layout->addWidget(wrapped(tr("为了确认您的账户安全，请点击链接进入凯沃证券网站修改密码。"), this), 1, 0,
-                      1, 2);
+    layout->addWidget(kvMessageLabel(tr("为了确认您的账户安全，请点击链接进入凯沃证券网站修改密码。"), this),
+                      1, 0, 1, 2);
     layout->addWidget(loginPasswordButton, 2, 0);
-    layout->addWidget(wrapped(tr("修改您登录帐号的登录密码。修改后将需要重新登录"), this), 2, 1);
+    layout->addWidget(kvMessageLabel(tr("修改您登录帐号的登录密码。修改后将需要重新登录"), this), 2, 1);
     layout->addWidget(tradePasswordButton, 3, 0);
     layout->addWidget(
-        wrapped(tr("任何涉及到交易、资金的操作，都需要提供交易密码。修改后将需要重新输入交易密码。"), this),
+        kvMessageLabel(tr("任何涉及到交易、资金的操作，都需要提供交易密码。修改后将需要重新输入交易密码。"),
+                       this),
         3, 1);
     layout->setColumnStretch(1, 1);
     layout->setRowStretch(4, 1);
