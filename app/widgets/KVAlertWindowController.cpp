@@ -3,11 +3,9 @@
 #include "widgets/KVLabels.h"
 #include "widgets/KVSheet.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 KVAlertWindowController* KVAlertWindowController::sharedInstance() {
     // Re-made when the window it was parented to went away with it.
@@ -31,14 +29,7 @@ KVAlertWindowController::KVAlertWindowController() {
         didEnd_ = nullptr;
         if (callback) callback(result == 1 ? 1 : 0);
     });
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cancelButton);
-    buttons->addWidget(okButton);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(titleLabel);
-    layout->addWidget(messageLabel);
-    layout->addLayout(buttons);
+    kvLayOutQuestion(this, titleLabel, messageLabel, nullptr, cancelButton, okButton);
 }
 
 void KVAlertWindowController::showTitle(const QString& title, const QString& message, QWidget* window,
@@ -49,9 +40,5 @@ void KVAlertWindowController::showTitle(const QString& title, const QString& mes
     messageLabel->setText(message);
     cancelButton->setVisible(!cancelHidden);
     didEnd_ = std::move(didEnd);
-    if (window)
-        kvPlaceSheet(this, window);
-    else
-        setWindowModality(Qt::ApplicationModal);
-    open();
+    kvOpenSheet(this, window);
 }

@@ -6,11 +6,9 @@
 #include "widgets/KVSheet.h"
 
 #include <QCheckBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 KVConfirmWindowController* KVConfirmWindowController::sharedInstance() {
     // Re-made when the window it was shown over went away with it.
@@ -37,15 +35,7 @@ KVConfirmWindowController::KVConfirmWindowController() {
         if (result == QDialog::Accepted && action) action();
     });
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(silenceButton);
-    buttons->addStretch();
-    buttons->addWidget(cancelButton);
-    buttons->addWidget(okButton);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(titleLabel);
-    layout->addWidget(messageLabel);
-    layout->addLayout(buttons);
+    kvLayOutQuestion(this, titleLabel, messageLabel, silenceButton, cancelButton, okButton);
 }
 
 void KVConfirmWindowController::showMessage(const QString& message, uint16_t key, QWidget* window,
@@ -66,11 +56,7 @@ void KVConfirmWindowController::showMessage(const QString& message, uint16_t key
         const QSignalBlocker quiet(silenceButton); // unticking for the new question changes no setting
         silenceButton->setChecked(false);
     }
-    if (window)
-        kvPlaceSheet(this, window);
-    else
-        setWindowModality(Qt::ApplicationModal);
-    open();
+    kvOpenSheet(this, window);
 }
 
 void KVConfirmWindowController::onSilenceChanged(bool silenced) {

@@ -1,5 +1,9 @@
 #include "widgets/KVSheet.h"
 
+#include <QBoxLayout>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
 #include <QWidget>
 
 void kvPlaceSheet(QWidget* sheet, QWidget* window) {
@@ -15,4 +19,25 @@ void kvPlaceSheet(QWidget* sheet, QWidget* window) {
     }
     const QSize size = sheet->size();
     sheet->move(anchor.center().x() - size.width() / 2, anchor.top());
+}
+
+void kvOpenSheet(QDialog* sheet, QWidget* window) {
+    if (window)
+        kvPlaceSheet(sheet, window);
+    else
+        sheet->setWindowModality(Qt::ApplicationModal);
+    sheet->open();
+}
+
+void kvLayOutQuestion(QDialog* sheet, QLabel* title, QLabel* message, QWidget* extra, QPushButton* cancel,
+                      QPushButton* ok) {
+    auto* buttons = new QHBoxLayout;
+    if (extra) buttons->addWidget(extra);
+    buttons->addStretch();
+    buttons->addWidget(cancel);
+    buttons->addWidget(ok);
+    auto* layout = new QVBoxLayout(sheet);
+    layout->addWidget(title);
+    layout->addWidget(message);
+    layout->addLayout(buttons);
 }

@@ -5,6 +5,9 @@
 
 #include <QRect>
 
+class QDialog;
+class QLabel;
+class QPushButton;
 class QWidget;
 
 class KVSheetHost {
@@ -18,3 +21,11 @@ public:
 // Makes the dialog window-modal over the window and moves it to the window's attachment point.
 // Call after the dialog's contents are set, before or after showing it.
 void kvPlaceSheet(QWidget* sheet, QWidget* window);
+
+// Opens the dialog as a sheet over the window, or modal to the whole program without one.
+void kvOpenSheet(QDialog* sheet, QWidget* window);
+
+// The layout of a question: heading, message, then a row with the optional extra widget on the
+// left and the two buttons on the right.
+void kvLayOutQuestion(QDialog* sheet, QLabel* title, QLabel* message, QWidget* extra, QPushButton* cancel,
+                      QPushButton* ok);
