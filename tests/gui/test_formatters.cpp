@@ -1,0 +1,72 @@
+// Value texts of the trading screens and the colours of rises and falls.
+#include "model/KLUser.h"
+#include "service/KLDataCenter.h"
+#include "service/KLNotificationCenter.h"
+#include "service/KLNotifications.h"
+#include "support/KLUserDefaults.h"
+#include "widgets/KVFormatters.h"
+#include "widgets/KVTheme.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+TEST(Formatters, TypedPricesAreReadFromTheirDigitsExactly) {
+    const struct {
+        const char* text;
+        std::optional<int32_t> price;
+    } cases[] = {
+        {"2.3", 2300}, // single precision would give 2299
+        {"0.5", 500},
+        {".5", 500},
+        {"12.", 12000},
+        {" 3 ", 3000},
+        {"1.2345", 1234},
+        {"0.001", 1},
+        {"2147483.647", INT32_MAX},
+        {"", std::nullopt},
+        {".", std::nullopt},
+        {"-1", std::nullopt},
+        {"+1", std::nullopt},
+        {"abc", std::nullopt},
+        {"1.2.3", std::nullopt},
+        {"2147483.648", std::nullopt},
+        {"1e3", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kvPriceFromText(QString::fromLatin1(c.text)), c.price) << c.text;
+}
+
+TEST(Formatters, PricesChangesAndPercentagesHaveThreeDecimals) {
+    EXPECT_EQ(kvPriceText(3250), QStringLiteral("3.250"));
+    EXPECT_EQ(kvPriceText(0), QStringLiteral("0.000"));
+    EXPECT_EQ(kvPriceText(-120), QStringLiteral("-0.120"));
+    EXPECT_EQ(kvPriceText(1234567), QStringLiteral("1234.567"));
+    EXPECT_EQ(kvPriceChangeText(50), QStringLiteral("+0.050"));
+    EXPECT_EQ(kvPriceChangeText(-1500), QStringLiteral("-1.500"));
+    EXPECT_EQ(kvPricePercentText(1.5), QStringLiteral("+1.500%"));
+    EXPECT_EQ(kvPricePercentText(-0.25), QStringLiteral("-0.250%"));
+    EXPECT_EQ(kvQuantityText(1234567), QStringLiteral("1,234,567"));
+    EXPECT_EQ(kvShortQuantityText(2500000), QStringLiteral("2.5M"));
+}
+
+TEST(Theme, TheConventionDecidesRiseAndFallColoursAndZeroStaysNeutral) {
+    auto user = std::make_shared<KLUser>();
+    user->setIdentifier(QStringLiteral("80000001"));
+    KLDataCenter::defaultCenter()->setUser(user); // settings are kept per user
+    KLUserDefaults& defaults = KLUserDefaults::standardUserDefaults();
+    const QColor red = QColor::fromRgbF(0.73f, 0.03f, 0.0f);
+    const QColor green = QColor::fromRgbF(0.29f, 0.51f, 0.17f);
+    const QColor lightGreen = QColor::fromRgbF(0.85f, 0.91f, 0.79f);
+    for (bool redIncrease : {true, false}) {
+        SCOPED_TRACE(redIncrease);
+        defaults.setBool(redIncrease, 2002);
+        KLNotificationCenter::defaultCenter().post(kKLNotifyRedIncreaseChange);
+        EXPECT_EQ(KVTheme::textColorForValue(5), redIncrease ? red : green);
+        EXPECT_EQ(KVTheme::textColorForValue(-5), redIncrease ? green : red);
+        EXPECT_EQ(KVTheme::backgroundColorForValue(-1) == lightGreen, redIncrease);
+        EXPECT_EQ(KVTheme::backgroundColorForValue(1) == lightGreen, !redIncrease);
+        EXPECT_EQ(KVTheme::textColorForValue(0), QColor(Qt::black));
+        EXPECT_EQ(KVTheme::backgroundColorForValue(0), QColor(Qt::transparent));
+    }
+}
