@@ -154,3 +154,7 @@ void KLUser::onPasswordResponse(const KLNotification& notification) {
     }
     if (operation) operation();
 }
+
+void KLUser::cancelOrderPasswordRequiredBlock() {
+    set(pendingOperation_, std::function<void()>());
+}

@@ -134,6 +134,9 @@ public:
     void executeOrderPasswordRequiredBlock(std::function<void()> block);
     // A password reply: result 0 runs the kept block once; any other result keeps it.
     void onPasswordResponse(const KLNotification& notification);
+    // Drops the kept block: the user turned the password request down, so a later unlock must not
+    // run the action it was asked for.
+    void cancelOrderPasswordRequiredBlock();
 
 private:
     template <class T>

@@ -51,6 +51,8 @@ public:
     // UTC; invalid while the server has not told its time.
     QDateTime serverTime() const;
     void setServerTime(const QDateTime& time);
+    // The last state the server pushed; kMarketStateUnknown until it has pushed one (0 is "closed").
+    static constexpr uint8_t kMarketStateUnknown = 0xFF;
     uint8_t marketState() const;
     void setMarketState(uint8_t state);
     QString webLinkPrefix() const;
@@ -90,7 +92,7 @@ private:
     bool isLogined_ = false;
     KLUserRef user_;
     QDateTime serverTime_;
-    uint8_t marketState_ = 0;
+    uint8_t marketState_ = kMarketStateUnknown;
     QString webLinkPrefix_;
     QString appMac_;
     KLStockListRef stockList_; // null: none loaded

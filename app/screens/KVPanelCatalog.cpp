@@ -1,14 +1,14 @@
 #include "screens/KVPanelCatalog.h"
 
-#include "screens/KVBalanceWindowController.h"
-#include "screens/KVClockWindowController.h"
-#include "screens/KVFavoriteStocksWindowController.h"
-#include "screens/KVOrderHistoryWindowController.h"
-#include "screens/KVOrderWindowController.h"
-#include "screens/KVProfileWindowController.h"
-#include "screens/KVTodayWindowController.h"
-#include "screens/KVTradesWindowController.h"
-#include "screens/KVTriggerOrdersWindowController.h"
+#include "screens/balance/KVBalanceWindowController.h"
+#include "screens/clock/KVClockWindowController.h"
+#include "screens/history/KVOrderHistoryWindowController.h"
+#include "screens/order/KVOrderWindowController.h"
+#include "screens/profile/KVProfileWindowController.h"
+#include "screens/today/KVTodayWindowController.h"
+#include "screens/trades/KVTradesWindowController.h"
+#include "screens/triggers/KVTriggerOrdersWindowController.h"
+#include "screens/watchlist/KVFavoriteStocksWindowController.h"
 
 namespace {
 

@@ -36,7 +36,7 @@ bool kvInstallLanguage() {
 
 bool kvInstallLanguage(const QString& languageKey) {
     kvRemoveLanguage();
-    // The program's translation (for the source language only the library's built keys) and Qt's
+    // The program's translation (for the source language only the texts of keys) and Qt's
     // for the same locale.
     const struct {
         const char* key;

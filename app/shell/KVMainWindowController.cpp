@@ -2,7 +2,7 @@
 
 #include "model/KLOrder.h"
 #include "net/ReachabilityMonitor.h"
-#include "screens/KVOrderWindowController.h"
+#include "screens/order/KVOrderWindowController.h"
 #include "screens/preferences/KVPreferencesWindowController.h"
 #include "service/KLDataCenter.h"
 #include "service/KLNotificationCenter.h"

@@ -1,5 +1,6 @@
 #include "shell/KVOrderPasswordWindowController.h"
 
+#include "service/KLDataCenter.h"
 #include "service/KLTradeService.h"
 #include "shell/KVWebLink.h"
 #include "widgets/KVImages.h"
@@ -23,7 +24,12 @@ KVOrderPasswordWindowController::KVOrderPasswordWindowController(QWidget* window
     // The base class's buttons quit the program and open the login-password page; here they do not.
     disconnect(cancelButton, nullptr, this, nullptr);
     disconnect(forgetPasswordButton, nullptr, nullptr, nullptr);
-    connect(cancelButton, &QPushButton::clicked, this, &KVOrderPasswordWindowController::dismiss);
+    connect(cancelButton, &QPushButton::clicked, this, [this] {
+        // Turned down: the action that asked for the password is dropped, not run at a later unlock.
+        if (const KLUserRef user = KLDataCenter::defaultCenter()->user())
+            user->cancelOrderPasswordRequiredBlock();
+        dismiss();
+    });
     connect(forgetPasswordButton, &QPushButton::clicked, this,
             [] { kvOpenWebPage(kKVPageForgottenTradingPassword); });
 }

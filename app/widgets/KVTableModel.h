@@ -17,6 +17,9 @@ public:
 
     // The row's cells changed; announced with the next batch.
     void noteRowChanged(int row);
+    // Only those columns of the row changed (a live price): the batch covers the columns touched,
+    // so the views repaint no more than that.
+    void noteRowChanged(int row, int firstColumn, int lastColumn);
     // Every row changed (a colour convention, a language, a reload in place).
     void noteAllChanged();
     // Announces what is marked now, without waiting (tests, before a structural change).
@@ -27,5 +30,7 @@ private:
 
     int firstDirty_ = -1;
     int lastDirty_ = -1;
+    int firstDirtyColumn_ = -1;
+    int lastDirtyColumn_ = -1; // INT_MAX: to the last column
     QTimer timer_;
 };

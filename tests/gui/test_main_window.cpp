@@ -1,7 +1,7 @@
 // The main window's panel area: opening, raising and closing panels, and the layout that comes
 // back with the next main window.
 #include "gui/gui_fixture.h"
-#include "screens/KVOrderWindowController.h"
+#include "screens/order/KVOrderWindowController.h"
 #include "service/KLDataCenter.h"
 #include "service/KLNotificationCenter.h"
 #include "service/KLNotifications.h"
@@ -193,7 +193,15 @@ TEST_F(MainWindowGui, OrderPanelsComeBackAsTheSameKindForTheSameStockWithoutPric
     EXPECT_EQ(back->order()->unit(), 100u);
     EXPECT_EQ(back->order()->quantity(), 300u);
     EXPECT_TRUE(back->order()->isSell());
-    EXPECT_EQ(back->order()->price(), 0);
+    // Prices are not saved: the entry has none and the order made from it starts without one (the
+    // panel may take the first quote afterwards).
+    const QVariantMap savedOrder = KLUserDefaults::standardUserDefaults()
+                                       .objectForUserKey(KVMainWindowController::kLayoutSetting)
+                                       .toList()[0]
+                                       .toMap()[QStringLiteral("Order")]
+                                       .toMap();
+    EXPECT_FALSE(savedOrder.contains(QStringLiteral("Price")));
+    EXPECT_EQ(KVOrderWindowController::orderFromEntry(savedOrder)->price(), 0);
     EXPECT_EQ(back->view()->width(), KVOrderWindowController::kFullWidth);
     auto* unlisted = qobject_cast<KVOrderWindowController*>(main()->childControllers()[1]);
     ASSERT_TRUE(unlisted);

@@ -28,10 +28,55 @@
     </message>
 </context>
 <context>
+    <name>KVBalanceDayView</name>
+    <message>
+        <source>持仓市值</source>
+        <translation>Position Value</translation>
+    </message>
+    <message>
+        <source>现金</source>
+        <translation>Cash</translation>
+    </message>
+    <message>
+        <source>持仓市值：</source>
+        <translation>Position value:</translation>
+    </message>
+    <message>
+        <source>现金：</source>
+        <translation>Cash:</translation>
+    </message>
+    <message>
+        <source>总资产：</source>
+        <translation>Total assets:</translation>
+    </message>
+</context>
+<context>
+    <name>KVBalanceMonthView</name>
+    <message>
+        <source>持仓市值</source>
+        <translation>Position Value</translation>
+    </message>
+    <message>
+        <source>现金</source>
+        <translation>Cash</translation>
+    </message>
+</context>
+<context>
     <name>KVBalanceWindowController</name>
     <message>
         <source>账户统计</source>
         <translation>Account Statements</translation>
+    </message>
+    <message>
+        <source>年</source>
+        <translation>Year</translation>
+    </message>
+</context>
+<context>
+    <name>KVBalanceYearView</name>
+    <message>
+        <source>账户资产</source>
+        <translation>Account Value</translation>
     </message>
 </context>
 <context>
@@ -39,6 +84,10 @@
     <message>
         <source>小时钟</source>
         <translation>Clock</translation>
+    </message>
+    <message>
+        <source>当前交易时段:</source>
+        <translation>Current session:</translation>
     </message>
 </context>
 <context>
@@ -61,10 +110,88 @@
     </message>
 </context>
 <context>
+    <name>KVFavoriteStocksModel</name>
+    <message>
+        <source>代码</source>
+        <translation>Code</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>现价</source>
+        <translation>Last</translation>
+    </message>
+    <message>
+        <source>涨跌</source>
+        <translation>Change</translation>
+    </message>
+    <message>
+        <source>涨跌幅</source>
+        <translation>Change %</translation>
+    </message>
+</context>
+<context>
     <name>KVFavoriteStocksWindowController</name>
     <message>
         <source>自选股</source>
         <translation>Watchlist</translation>
+    </message>
+    <message>
+        <source>添加</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+</context>
+<context>
+    <name>KVFundsTableModel</name>
+    <message>
+        <source>总资产</source>
+        <translation>Total Assets</translation>
+    </message>
+    <message>
+        <source>现金结余</source>
+        <translation>Cash Balance</translation>
+    </message>
+    <message>
+        <source>股票市值</source>
+        <translation>Stock Value</translation>
+    </message>
+    <message>
+        <source>冻结资金</source>
+        <translation>Frozen Funds</translation>
+    </message>
+    <message>
+        <source>可取资金</source>
+        <translation>Withdrawable</translation>
+    </message>
+    <message>
+        <source>购买力</source>
+        <translation>Buying Power</translation>
+    </message>
+    <message>
+        <source>信贷额度</source>
+        <translation>Credit Line</translation>
+    </message>
+    <message>
+        <source>可按揭值</source>
+        <translation>Margin Value</translation>
+    </message>
+    <message>
+        <source>追收金额</source>
+        <translation>Margin Call</translation>
+    </message>
+    <message>
+        <source>账户类型</source>
+        <translation>Account Type</translation>
+    </message>
+    <message>
+        <source>账户状态</source>
+        <translation>Account Status</translation>
     </message>
 </context>
 <context>
@@ -359,6 +486,111 @@
     </message>
 </context>
 <context>
+    <name>KVOrderActionDelegate</name>
+    <message>
+        <source>改单</source>
+        <translation>Modify</translation>
+    </message>
+    <message>
+        <source>失效</source>
+        <translation>Disable</translation>
+    </message>
+    <message>
+        <source>生效</source>
+        <translation>Enable</translation>
+    </message>
+    <message>
+        <source>撤单</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+</context>
+<context>
+    <name>KVOrderConfirmWindowController</name>
+    <message>
+        <source>下单确认</source>
+        <translation>Confirm Order</translation>
+    </message>
+    <message>
+        <source>不再提示</source>
+        <translation>Don&apos;t ask again</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>方向：</source>
+        <translation>Side:</translation>
+    </message>
+    <message>
+        <source>代码：</source>
+        <translation>Code:</translation>
+    </message>
+    <message>
+        <source>价格：</source>
+        <translation>Price:</translation>
+    </message>
+    <message>
+        <source>数量：</source>
+        <translation>Quantity:</translation>
+    </message>
+    <message>
+        <source>总价：</source>
+        <translation>Total:</translation>
+    </message>
+    <message>
+        <source>卖出</source>
+        <translation>Sell</translation>
+    </message>
+    <message>
+        <source>买入</source>
+        <translation>Buy</translation>
+    </message>
+</context>
+<context>
+    <name>KVOrderHistoryModel</name>
+    <message>
+        <source>委托时间</source>
+        <translation>Order Time</translation>
+    </message>
+    <message>
+        <source>代码</source>
+        <translation>Code</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>买卖</source>
+        <translation>Side</translation>
+    </message>
+    <message>
+        <source>价格</source>
+        <translation>Price</translation>
+    </message>
+    <message>
+        <source>数量</source>
+        <translation>Quantity</translation>
+    </message>
+    <message>
+        <source>已成交</source>
+        <translation>Filled</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>Status</translation>
+    </message>
+</context>
+<context>
     <name>KVOrderHistoryWindowController</name>
     <message>
         <source>成交记录查询</source>
@@ -367,6 +599,34 @@
     <message>
         <source>历史订单查询</source>
         <translation>Order History</translation>
+    </message>
+    <message>
+        <source>年</source>
+        <translation>Year</translation>
+    </message>
+    <message>
+        <source>月</source>
+        <translation>Month</translation>
+    </message>
+    <message>
+        <source>日</source>
+        <translation>Day</translation>
+    </message>
+    <message>
+        <source>全部</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>成交笔数：</source>
+        <translation>Trades:</translation>
+    </message>
+    <message>
+        <source>成交额：</source>
+        <translation>Turnover:</translation>
+    </message>
+    <message>
+        <source>订单笔数：</source>
+        <translation>Orders:</translation>
     </message>
 </context>
 <context>
@@ -405,6 +665,133 @@
     <message>
         <source>普通交易</source>
         <translation>Standard Order</translation>
+    </message>
+    <message>
+        <source>代码</source>
+        <translation>Code</translation>
+    </message>
+    <message>
+        <source>价格</source>
+        <translation>Price</translation>
+    </message>
+    <message>
+        <source>数量缩写</source>
+        <translation>Qty</translation>
+    </message>
+    <message>
+        <source>最大可买</source>
+        <translation>Max Buy</translation>
+    </message>
+    <message>
+        <source>最大可卖</source>
+        <translation>Max Sell</translation>
+    </message>
+    <message>
+        <source>9:00 - 9:20期间下单，无需输入价格</source>
+        <translation>Orders placed 9:00-9:20 need no price</translation>
+    </message>
+    <message>
+        <source>买入</source>
+        <translation>Buy</translation>
+    </message>
+    <message>
+        <source>卖出</source>
+        <translation>Sell</translation>
+    </message>
+    <message>
+        <source>市价≥触发价</source>
+        <translation>Price ≥ trigger</translation>
+    </message>
+    <message>
+        <source>市价≤触发价</source>
+        <translation>Price ≤ trigger</translation>
+    </message>
+    <message>
+        <source>触发条件：</source>
+        <translation>Trigger when:</translation>
+    </message>
+    <message>
+        <source>触发价：</source>
+        <translation>Trigger price:</translation>
+    </message>
+    <message>
+        <source>有效期至：</source>
+        <translation>Valid until:</translation>
+    </message>
+    <message>
+        <source>股票名称</source>
+        <translation>Stock name</translation>
+    </message>
+    <message>
+        <source>无匹配股票！</source>
+        <translation>No matching stock!</translation>
+    </message>
+    <message>
+        <source>暂无历史股票！</source>
+        <translation>No recent stocks!</translation>
+    </message>
+    <message>
+        <source>交易操作失败</source>
+        <translation>Trade Failed</translation>
+    </message>
+    <message>
+        <source>请选择要交易的股票</source>
+        <translation>Please choose a stock to trade</translation>
+    </message>
+    <message>
+        <source>请输入价格</source>
+        <translation>Please enter a price</translation>
+    </message>
+    <message>
+        <source>请输入数量</source>
+        <translation>Please enter a quantity</translation>
+    </message>
+    <message>
+        <source>请输入触发价格</source>
+        <translation>Please enter a trigger price</translation>
+    </message>
+    <message>
+        <source>请选择有效日期</source>
+        <translation>Please choose a valid date</translation>
+    </message>
+</context>
+<context>
+    <name>KVOrdersTableModel</name>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>代码</source>
+        <translation>Code</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>方向</source>
+        <translation>Side</translation>
+    </message>
+    <message>
+        <source>价格</source>
+        <translation>Price</translation>
+    </message>
+    <message>
+        <source>数量</source>
+        <translation>Quantity</translation>
+    </message>
+    <message>
+        <source>成交数量</source>
+        <translation>Filled Qty</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>操作</source>
+        <translation>Action</translation>
     </message>
 </context>
 <context>
@@ -467,6 +854,88 @@
     </message>
 </context>
 <context>
+    <name>KVPositionsTableModel</name>
+    <message>
+        <source>代码</source>
+        <translation>Code</translation>
+    </message>
+    <message>
+        <source>昵称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>持仓数量</source>
+        <translation>Holding</translation>
+    </message>
+    <message>
+        <source>可卖数量</source>
+        <translation>Sellable</translation>
+    </message>
+    <message>
+        <source>现价</source>
+        <translation>Last</translation>
+    </message>
+    <message>
+        <source>涨跌</source>
+        <translation>Change</translation>
+    </message>
+    <message>
+        <source>市值</source>
+        <translation>Market Value</translation>
+    </message>
+    <message>
+        <source>盈亏</source>
+        <translation>P/L</translation>
+    </message>
+    <message>
+        <source>今日盈亏</source>
+        <translation>Today&apos;s P/L</translation>
+    </message>
+    <message>
+        <source>操作</source>
+        <translation>Action</translation>
+    </message>
+</context>
+<context>
+    <name>KVPrefAlertViewController</name>
+    <message>
+        <source>提交订单</source>
+        <translation>Placing an order</translation>
+    </message>
+    <message>
+        <source>超过股数限制的订单自动拆分</source>
+        <translation>Splitting an order above the share limit</translation>
+    </message>
+    <message>
+        <source>撤销订单</source>
+        <translation>Cancelling an order</translation>
+    </message>
+    <message>
+        <source>订单生效、失效</source>
+        <translation>Enabling or disabling an order</translation>
+    </message>
+    <message>
+        <source>全部撤单</source>
+        <translation>Cancel All</translation>
+    </message>
+    <message>
+        <source>全部生效、失效</source>
+        <translation>Enabling or disabling all orders</translation>
+    </message>
+    <message>
+        <source>退出软件</source>
+        <translation>Quitting</translation>
+    </message>
+    <message>
+        <source>请选择需要确认的操作：</source>
+        <translation>Ask before:</translation>
+    </message>
+</context>
+<context>
     <name>KVPrefPasswordViewController</name>
     <message>
         <source>修改密码：</source>
@@ -494,6 +963,79 @@
     </message>
 </context>
 <context>
+    <name>KVPrefPrivacyViewController</name>
+    <message>
+        <source>启用</source>
+        <translation>On</translation>
+    </message>
+    <message>
+        <source>禁用</source>
+        <translation>Off</translation>
+    </message>
+    <message>
+        <source>当超过</source>
+        <translation>After</translation>
+    </message>
+    <message>
+        <source>分钟</source>
+        <translation>minutes</translation>
+    </message>
+    <message>
+        <source>自动锁定设置：</source>
+        <translation>Automatic lock:</translation>
+    </message>
+    <message>
+        <source>如果在超时间内，键盘或鼠标无动作，就自动锁定软件。锁定后，再次输入登录密码即可解锁</source>
+        <translation>The program locks itself after this time without keyboard or mouse activity. Enter your login password to unlock it.</translation>
+    </message>
+</context>
+<context>
+    <name>KVPrefQuantityViewController</name>
+    <message>
+        <source>数量一</source>
+        <translation>Quantity 1</translation>
+    </message>
+    <message>
+        <source>数量二</source>
+        <translation>Quantity 2</translation>
+    </message>
+    <message>
+        <source>数量三</source>
+        <translation>Quantity 3</translation>
+    </message>
+    <message>
+        <source>数量四</source>
+        <translation>Quantity 4</translation>
+    </message>
+    <message>
+        <source>数量五</source>
+        <translation>Quantity 5</translation>
+    </message>
+    <message>
+        <source>设置常用的交易数量：</source>
+        <translation>Common order quantities:</translation>
+    </message>
+</context>
+<context>
+    <name>KVPrefRegularViewController</name>
+    <message>
+        <source>红涨 绿跌</source>
+        <translation>Red up, green down</translation>
+    </message>
+    <message>
+        <source>绿涨 红跌</source>
+        <translation>Green up, red down</translation>
+    </message>
+    <message>
+        <source>语言选择（需要重启软件）：</source>
+        <translation>Language (applies after a restart):</translation>
+    </message>
+    <message>
+        <source>涨跌颜色：</source>
+        <translation>Price colours:</translation>
+    </message>
+</context>
+<context>
     <name>KVPreferencesWindowController</name>
     <message>
         <source>设置</source>
@@ -503,12 +1045,62 @@
         <source>密码</source>
         <translation>Password</translation>
     </message>
+    <message>
+        <source>常规</source>
+        <translation>General</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Prompts</translation>
+    </message>
+    <message>
+        <source>数量</source>
+        <translation>Quantity</translation>
+    </message>
+    <message>
+        <source>隐私</source>
+        <translation>Privacy</translation>
+    </message>
 </context>
 <context>
     <name>KVProfileWindowController</name>
     <message>
         <source>资金和持仓</source>
         <translation>Funds and Positions</translation>
+    </message>
+    <message>
+        <source>卖出</source>
+        <translation>Sell</translation>
+    </message>
+</context>
+<context>
+    <name>KVQuantityListModel</name>
+    <message>
+        <source>设置常用数量</source>
+        <translation>Set common quantities</translation>
+    </message>
+</context>
+<context>
+    <name>KVTodayTableModel</name>
+    <message>
+        <source>开盘现金结余</source>
+        <translation>Opening Cash</translation>
+    </message>
+    <message>
+        <source>开盘股票市值</source>
+        <translation>Opening Stock Value</translation>
+    </message>
+    <message>
+        <source>今日成交笔数</source>
+        <translation>Trades Today</translation>
+    </message>
+    <message>
+        <source>今日成交总额</source>
+        <translation>Turnover Today</translation>
+    </message>
+    <message>
+        <source>今日总盈亏</source>
+        <translation>Today&apos;s Total P/L</translation>
     </message>
 </context>
 <context>
@@ -519,10 +1111,163 @@
     </message>
 </context>
 <context>
+    <name>KVTradeHistoryModel</name>
+    <message>
+        <source>成交时间</source>
+        <translation>Trade Time</translation>
+    </message>
+    <message>
+        <source>代码</source>
+        <translation>Code</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>买卖</source>
+        <translation>Side</translation>
+    </message>
+    <message>
+        <source>成交价</source>
+        <translation>Price</translation>
+    </message>
+    <message>
+        <source>成交数量</source>
+        <translation>Filled Qty</translation>
+    </message>
+    <message>
+        <source>成交金额</source>
+        <translation>Amount</translation>
+    </message>
+</context>
+<context>
+    <name>KVTradesTableModel</name>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>代码</source>
+        <translation>Code</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>方向</source>
+        <translation>Side</translation>
+    </message>
+    <message>
+        <source>成交价格</source>
+        <translation>Trade Price</translation>
+    </message>
+    <message>
+        <source>成交数量</source>
+        <translation>Filled Qty</translation>
+    </message>
+    <message>
+        <source>成交金额</source>
+        <translation>Amount</translation>
+    </message>
+</context>
+<context>
     <name>KVTradesWindowController</name>
     <message>
         <source>订单和成交记录</source>
         <translation>Orders and Trades</translation>
+    </message>
+    <message>
+        <source>全部</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>待成交</source>
+        <translation>Pending</translation>
+    </message>
+    <message>
+        <source>已成交</source>
+        <translation>Filled</translation>
+    </message>
+    <message>
+        <source>全部撤单</source>
+        <translation>Cancel All</translation>
+    </message>
+    <message>
+        <source>全部生效</source>
+        <translation>Enable All</translation>
+    </message>
+    <message>
+        <source>全部失效</source>
+        <translation>Disable All</translation>
+    </message>
+    <message>
+        <source>请确认撤销该订单？</source>
+        <translation>Cancel this order?</translation>
+    </message>
+    <message>
+        <source>请确认失效该订单？</source>
+        <translation>Disable this order?</translation>
+    </message>
+    <message>
+        <source>请确认生效该订单？</source>
+        <translation>Enable this order?</translation>
+    </message>
+    <message>
+        <source>确定要全部撤单吗？</source>
+        <translation>Cancel all orders?</translation>
+    </message>
+    <message>
+        <source>确定要全部生效吗？</source>
+        <translation>Enable all orders?</translation>
+    </message>
+    <message>
+        <source>确定要全部失效吗？</source>
+        <translation>Disable all orders?</translation>
+    </message>
+</context>
+<context>
+    <name>KVTriggerOrdersTableModel</name>
+    <message>
+        <source>代码</source>
+        <translation>Code</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>方向</source>
+        <translation>Side</translation>
+    </message>
+    <message>
+        <source>触发条件</source>
+        <translation>Trigger</translation>
+    </message>
+    <message>
+        <source>现价</source>
+        <translation>Last</translation>
+    </message>
+    <message>
+        <source>委托价</source>
+        <translation>Order Price</translation>
+    </message>
+    <message>
+        <source>数量</source>
+        <translation>Quantity</translation>
+    </message>
+    <message>
+        <source>有效期至</source>
+        <translation>Valid Until</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>操作</source>
+        <translation>Action</translation>
     </message>
 </context>
 <context>
@@ -530,6 +1275,14 @@
     <message>
         <source>条件管理</source>
         <translation>Conditional Orders</translation>
+    </message>
+    <message>
+        <source>修改</source>
+        <translation>Modify</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
     </message>
 </context>
 <context>

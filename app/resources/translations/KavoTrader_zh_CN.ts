@@ -1,6 +1,7 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
-<!-- The source language needs only the texts of the keys the library builds at run time. -->
+<!-- The source language needs only the texts of keys: those the library builds at run time, and
+     the order panel's quantity label. -->
 <TS version="2.1" language="zh_CN" sourcelanguage="zh_CN">
 <context>
     <name>Localizable</name>
@@ -91,6 +92,13 @@
     <message>
         <source>ServerError12</source>
         <translation>交易密码错误</translation>
+    </message>
+</context>
+<context>
+    <name>KVOrderWindowController</name>
+    <message>
+        <source>数量缩写</source>
+        <translation>数量</translation>
     </message>
 </context>
 </TS>

@@ -28,10 +28,55 @@
     </message>
 </context>
 <context>
+    <name>KVBalanceDayView</name>
+    <message>
+        <source>持仓市值</source>
+        <translation>持倉市值</translation>
+    </message>
+    <message>
+        <source>现金</source>
+        <translation>現金</translation>
+    </message>
+    <message>
+        <source>持仓市值：</source>
+        <translation>持倉市值：</translation>
+    </message>
+    <message>
+        <source>现金：</source>
+        <translation>現金：</translation>
+    </message>
+    <message>
+        <source>总资产：</source>
+        <translation>總資產：</translation>
+    </message>
+</context>
+<context>
+    <name>KVBalanceMonthView</name>
+    <message>
+        <source>持仓市值</source>
+        <translation>持倉市值</translation>
+    </message>
+    <message>
+        <source>现金</source>
+        <translation>現金</translation>
+    </message>
+</context>
+<context>
     <name>KVBalanceWindowController</name>
     <message>
         <source>账户统计</source>
         <translation>帳戶統計</translation>
+    </message>
+    <message>
+        <source>年</source>
+        <translation>年</translation>
+    </message>
+</context>
+<context>
+    <name>KVBalanceYearView</name>
+    <message>
+        <source>账户资产</source>
+        <translation>帳戶資產</translation>
     </message>
 </context>
 <context>
@@ -39,6 +84,10 @@
     <message>
         <source>小时钟</source>
         <translation>小時鐘</translation>
+    </message>
+    <message>
+        <source>当前交易时段:</source>
+        <translation>當前交易時段:</translation>
     </message>
 </context>
 <context>
@@ -61,10 +110,88 @@
     </message>
 </context>
 <context>
+    <name>KVFavoriteStocksModel</name>
+    <message>
+        <source>代码</source>
+        <translation>代碼</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>名稱</translation>
+    </message>
+    <message>
+        <source>现价</source>
+        <translation>現價</translation>
+    </message>
+    <message>
+        <source>涨跌</source>
+        <translation>升跌</translation>
+    </message>
+    <message>
+        <source>涨跌幅</source>
+        <translation>升跌幅</translation>
+    </message>
+</context>
+<context>
     <name>KVFavoriteStocksWindowController</name>
     <message>
         <source>自选股</source>
         <translation>自選股</translation>
+    </message>
+    <message>
+        <source>添加</source>
+        <translation>加入</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>刪除</translation>
+    </message>
+</context>
+<context>
+    <name>KVFundsTableModel</name>
+    <message>
+        <source>总资产</source>
+        <translation>總資產</translation>
+    </message>
+    <message>
+        <source>现金结余</source>
+        <translation>現金結餘</translation>
+    </message>
+    <message>
+        <source>股票市值</source>
+        <translation>股票市值</translation>
+    </message>
+    <message>
+        <source>冻结资金</source>
+        <translation>凍結資金</translation>
+    </message>
+    <message>
+        <source>可取资金</source>
+        <translation>可提取資金</translation>
+    </message>
+    <message>
+        <source>购买力</source>
+        <translation>購買力</translation>
+    </message>
+    <message>
+        <source>信贷额度</source>
+        <translation>信貸額度</translation>
+    </message>
+    <message>
+        <source>可按揭值</source>
+        <translation>可按揭值</translation>
+    </message>
+    <message>
+        <source>追收金额</source>
+        <translation>追收金額</translation>
+    </message>
+    <message>
+        <source>账户类型</source>
+        <translation>帳戶類型</translation>
+    </message>
+    <message>
+        <source>账户状态</source>
+        <translation>帳戶狀態</translation>
     </message>
 </context>
 <context>
@@ -359,6 +486,111 @@
     </message>
 </context>
 <context>
+    <name>KVOrderActionDelegate</name>
+    <message>
+        <source>改单</source>
+        <translation>改單</translation>
+    </message>
+    <message>
+        <source>失效</source>
+        <translation>失效</translation>
+    </message>
+    <message>
+        <source>生效</source>
+        <translation>生效</translation>
+    </message>
+    <message>
+        <source>撤单</source>
+        <translation>撤單</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>刪除</translation>
+    </message>
+</context>
+<context>
+    <name>KVOrderConfirmWindowController</name>
+    <message>
+        <source>下单确认</source>
+        <translation>落單確認</translation>
+    </message>
+    <message>
+        <source>不再提示</source>
+        <translation>不再提示</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>確定</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>方向：</source>
+        <translation>方向：</translation>
+    </message>
+    <message>
+        <source>代码：</source>
+        <translation>代碼：</translation>
+    </message>
+    <message>
+        <source>价格：</source>
+        <translation>價格：</translation>
+    </message>
+    <message>
+        <source>数量：</source>
+        <translation>數量：</translation>
+    </message>
+    <message>
+        <source>总价：</source>
+        <translation>總價：</translation>
+    </message>
+    <message>
+        <source>卖出</source>
+        <translation>賣出</translation>
+    </message>
+    <message>
+        <source>买入</source>
+        <translation>買入</translation>
+    </message>
+</context>
+<context>
+    <name>KVOrderHistoryModel</name>
+    <message>
+        <source>委托时间</source>
+        <translation>委託時間</translation>
+    </message>
+    <message>
+        <source>代码</source>
+        <translation>代碼</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>名稱</translation>
+    </message>
+    <message>
+        <source>买卖</source>
+        <translation>買賣</translation>
+    </message>
+    <message>
+        <source>价格</source>
+        <translation>價格</translation>
+    </message>
+    <message>
+        <source>数量</source>
+        <translation>數量</translation>
+    </message>
+    <message>
+        <source>已成交</source>
+        <translation>已成交</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>狀態</translation>
+    </message>
+</context>
+<context>
     <name>KVOrderHistoryWindowController</name>
     <message>
         <source>成交记录查询</source>
@@ -367,6 +599,34 @@
     <message>
         <source>历史订单查询</source>
         <translation>歷史訂單查詢</translation>
+    </message>
+    <message>
+        <source>年</source>
+        <translation>年</translation>
+    </message>
+    <message>
+        <source>月</source>
+        <translation>月</translation>
+    </message>
+    <message>
+        <source>日</source>
+        <translation>日</translation>
+    </message>
+    <message>
+        <source>全部</source>
+        <translation>全部</translation>
+    </message>
+    <message>
+        <source>成交笔数：</source>
+        <translation>成交筆數：</translation>
+    </message>
+    <message>
+        <source>成交额：</source>
+        <translation>成交額：</translation>
+    </message>
+    <message>
+        <source>订单笔数：</source>
+        <translation>訂單筆數：</translation>
     </message>
 </context>
 <context>
@@ -405,6 +665,133 @@
     <message>
         <source>普通交易</source>
         <translation>普通交易</translation>
+    </message>
+    <message>
+        <source>代码</source>
+        <translation>代碼</translation>
+    </message>
+    <message>
+        <source>价格</source>
+        <translation>價格</translation>
+    </message>
+    <message>
+        <source>数量缩写</source>
+        <translation>數量</translation>
+    </message>
+    <message>
+        <source>最大可买</source>
+        <translation>最大可買</translation>
+    </message>
+    <message>
+        <source>最大可卖</source>
+        <translation>最大可賣</translation>
+    </message>
+    <message>
+        <source>9:00 - 9:20期间下单，无需输入价格</source>
+        <translation>9:00 - 9:20期間落單，無需輸入價格</translation>
+    </message>
+    <message>
+        <source>买入</source>
+        <translation>買入</translation>
+    </message>
+    <message>
+        <source>卖出</source>
+        <translation>賣出</translation>
+    </message>
+    <message>
+        <source>市价≥触发价</source>
+        <translation>市價≥觸發價</translation>
+    </message>
+    <message>
+        <source>市价≤触发价</source>
+        <translation>市價≤觸發價</translation>
+    </message>
+    <message>
+        <source>触发条件：</source>
+        <translation>觸發條件：</translation>
+    </message>
+    <message>
+        <source>触发价：</source>
+        <translation>觸發價：</translation>
+    </message>
+    <message>
+        <source>有效期至：</source>
+        <translation>有效期至：</translation>
+    </message>
+    <message>
+        <source>股票名称</source>
+        <translation>股票名稱</translation>
+    </message>
+    <message>
+        <source>无匹配股票！</source>
+        <translation>沒有相符的股票！</translation>
+    </message>
+    <message>
+        <source>暂无历史股票！</source>
+        <translation>暫無歷史股票！</translation>
+    </message>
+    <message>
+        <source>交易操作失败</source>
+        <translation>交易操作失敗</translation>
+    </message>
+    <message>
+        <source>请选择要交易的股票</source>
+        <translation>請選擇要交易的股票</translation>
+    </message>
+    <message>
+        <source>请输入价格</source>
+        <translation>請輸入價格</translation>
+    </message>
+    <message>
+        <source>请输入数量</source>
+        <translation>請輸入數量</translation>
+    </message>
+    <message>
+        <source>请输入触发价格</source>
+        <translation>請輸入觸發價格</translation>
+    </message>
+    <message>
+        <source>请选择有效日期</source>
+        <translation>請選擇有效日期</translation>
+    </message>
+</context>
+<context>
+    <name>KVOrdersTableModel</name>
+    <message>
+        <source>时间</source>
+        <translation>時間</translation>
+    </message>
+    <message>
+        <source>代码</source>
+        <translation>代碼</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>名稱</translation>
+    </message>
+    <message>
+        <source>方向</source>
+        <translation>方向</translation>
+    </message>
+    <message>
+        <source>价格</source>
+        <translation>價格</translation>
+    </message>
+    <message>
+        <source>数量</source>
+        <translation>數量</translation>
+    </message>
+    <message>
+        <source>成交数量</source>
+        <translation>成交數量</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>狀態</translation>
+    </message>
+    <message>
+        <source>操作</source>
+        <translation>操作</translation>
     </message>
 </context>
 <context>
@@ -467,6 +854,88 @@
     </message>
 </context>
 <context>
+    <name>KVPositionsTableModel</name>
+    <message>
+        <source>代码</source>
+        <translation>代碼</translation>
+    </message>
+    <message>
+        <source>昵称</source>
+        <translation>名稱</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>名稱</translation>
+    </message>
+    <message>
+        <source>持仓数量</source>
+        <translation>持倉數量</translation>
+    </message>
+    <message>
+        <source>可卖数量</source>
+        <translation>可賣數量</translation>
+    </message>
+    <message>
+        <source>现价</source>
+        <translation>現價</translation>
+    </message>
+    <message>
+        <source>涨跌</source>
+        <translation>升跌</translation>
+    </message>
+    <message>
+        <source>市值</source>
+        <translation>市值</translation>
+    </message>
+    <message>
+        <source>盈亏</source>
+        <translation>盈虧</translation>
+    </message>
+    <message>
+        <source>今日盈亏</source>
+        <translation>今日盈虧</translation>
+    </message>
+    <message>
+        <source>操作</source>
+        <translation>操作</translation>
+    </message>
+</context>
+<context>
+    <name>KVPrefAlertViewController</name>
+    <message>
+        <source>提交订单</source>
+        <translation>提交訂單</translation>
+    </message>
+    <message>
+        <source>超过股数限制的订单自动拆分</source>
+        <translation>超過股數限制的訂單自動拆分</translation>
+    </message>
+    <message>
+        <source>撤销订单</source>
+        <translation>撤銷訂單</translation>
+    </message>
+    <message>
+        <source>订单生效、失效</source>
+        <translation>訂單生效、失效</translation>
+    </message>
+    <message>
+        <source>全部撤单</source>
+        <translation>全部撤單</translation>
+    </message>
+    <message>
+        <source>全部生效、失效</source>
+        <translation>全部生效、失效</translation>
+    </message>
+    <message>
+        <source>退出软件</source>
+        <translation>退出軟件</translation>
+    </message>
+    <message>
+        <source>请选择需要确认的操作：</source>
+        <translation>請選擇需要確認的操作：</translation>
+    </message>
+</context>
+<context>
     <name>KVPrefPasswordViewController</name>
     <message>
         <source>修改密码：</source>
@@ -494,6 +963,79 @@
     </message>
 </context>
 <context>
+    <name>KVPrefPrivacyViewController</name>
+    <message>
+        <source>启用</source>
+        <translation>啟用</translation>
+    </message>
+    <message>
+        <source>禁用</source>
+        <translation>停用</translation>
+    </message>
+    <message>
+        <source>当超过</source>
+        <translation>當超過</translation>
+    </message>
+    <message>
+        <source>分钟</source>
+        <translation>分鐘</translation>
+    </message>
+    <message>
+        <source>自动锁定设置：</source>
+        <translation>自動鎖定設定：</translation>
+    </message>
+    <message>
+        <source>如果在超时间内，键盘或鼠标无动作，就自动锁定软件。锁定后，再次输入登录密码即可解锁</source>
+        <translation>如果在超時時間內，鍵盤或滑鼠沒有動作，就會自動鎖定軟件。鎖定後，再次輸入登入密碼即可解鎖</translation>
+    </message>
+</context>
+<context>
+    <name>KVPrefQuantityViewController</name>
+    <message>
+        <source>数量一</source>
+        <translation>數量一</translation>
+    </message>
+    <message>
+        <source>数量二</source>
+        <translation>數量二</translation>
+    </message>
+    <message>
+        <source>数量三</source>
+        <translation>數量三</translation>
+    </message>
+    <message>
+        <source>数量四</source>
+        <translation>數量四</translation>
+    </message>
+    <message>
+        <source>数量五</source>
+        <translation>數量五</translation>
+    </message>
+    <message>
+        <source>设置常用的交易数量：</source>
+        <translation>設定常用的交易數量：</translation>
+    </message>
+</context>
+<context>
+    <name>KVPrefRegularViewController</name>
+    <message>
+        <source>红涨 绿跌</source>
+        <translation>紅升 綠跌</translation>
+    </message>
+    <message>
+        <source>绿涨 红跌</source>
+        <translation>綠升 紅跌</translation>
+    </message>
+    <message>
+        <source>语言选择（需要重启软件）：</source>
+        <translation>語言選擇（需要重新啟動軟件）：</translation>
+    </message>
+    <message>
+        <source>涨跌颜色：</source>
+        <translation>升跌顏色：</translation>
+    </message>
+</context>
+<context>
     <name>KVPreferencesWindowController</name>
     <message>
         <source>设置</source>
@@ -503,12 +1045,62 @@
         <source>密码</source>
         <translation>密碼</translation>
     </message>
+    <message>
+        <source>常规</source>
+        <translation>一般</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>数量</source>
+        <translation>數量</translation>
+    </message>
+    <message>
+        <source>隐私</source>
+        <translation>私隱</translation>
+    </message>
 </context>
 <context>
     <name>KVProfileWindowController</name>
     <message>
         <source>资金和持仓</source>
         <translation>資金及持倉</translation>
+    </message>
+    <message>
+        <source>卖出</source>
+        <translation>賣出</translation>
+    </message>
+</context>
+<context>
+    <name>KVQuantityListModel</name>
+    <message>
+        <source>设置常用数量</source>
+        <translation>設定常用數量</translation>
+    </message>
+</context>
+<context>
+    <name>KVTodayTableModel</name>
+    <message>
+        <source>开盘现金结余</source>
+        <translation>開市現金結餘</translation>
+    </message>
+    <message>
+        <source>开盘股票市值</source>
+        <translation>開市股票市值</translation>
+    </message>
+    <message>
+        <source>今日成交笔数</source>
+        <translation>今日成交筆數</translation>
+    </message>
+    <message>
+        <source>今日成交总额</source>
+        <translation>今日成交總額</translation>
+    </message>
+    <message>
+        <source>今日总盈亏</source>
+        <translation>今日總盈虧</translation>
     </message>
 </context>
 <context>
@@ -519,10 +1111,163 @@
     </message>
 </context>
 <context>
+    <name>KVTradeHistoryModel</name>
+    <message>
+        <source>成交时间</source>
+        <translation>成交時間</translation>
+    </message>
+    <message>
+        <source>代码</source>
+        <translation>代碼</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>名稱</translation>
+    </message>
+    <message>
+        <source>买卖</source>
+        <translation>買賣</translation>
+    </message>
+    <message>
+        <source>成交价</source>
+        <translation>成交價</translation>
+    </message>
+    <message>
+        <source>成交数量</source>
+        <translation>成交數量</translation>
+    </message>
+    <message>
+        <source>成交金额</source>
+        <translation>成交金額</translation>
+    </message>
+</context>
+<context>
+    <name>KVTradesTableModel</name>
+    <message>
+        <source>时间</source>
+        <translation>時間</translation>
+    </message>
+    <message>
+        <source>代码</source>
+        <translation>代碼</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>名稱</translation>
+    </message>
+    <message>
+        <source>方向</source>
+        <translation>方向</translation>
+    </message>
+    <message>
+        <source>成交价格</source>
+        <translation>成交價格</translation>
+    </message>
+    <message>
+        <source>成交数量</source>
+        <translation>成交數量</translation>
+    </message>
+    <message>
+        <source>成交金额</source>
+        <translation>成交金額</translation>
+    </message>
+</context>
+<context>
     <name>KVTradesWindowController</name>
     <message>
         <source>订单和成交记录</source>
         <translation>訂單及成交記錄</translation>
+    </message>
+    <message>
+        <source>全部</source>
+        <translation>全部</translation>
+    </message>
+    <message>
+        <source>待成交</source>
+        <translation>待成交</translation>
+    </message>
+    <message>
+        <source>已成交</source>
+        <translation>已成交</translation>
+    </message>
+    <message>
+        <source>全部撤单</source>
+        <translation>全部撤單</translation>
+    </message>
+    <message>
+        <source>全部生效</source>
+        <translation>全部生效</translation>
+    </message>
+    <message>
+        <source>全部失效</source>
+        <translation>全部失效</translation>
+    </message>
+    <message>
+        <source>请确认撤销该订单？</source>
+        <translation>請確認撤銷該訂單？</translation>
+    </message>
+    <message>
+        <source>请确认失效该订单？</source>
+        <translation>請確認令該訂單失效？</translation>
+    </message>
+    <message>
+        <source>请确认生效该订单？</source>
+        <translation>請確認令該訂單生效？</translation>
+    </message>
+    <message>
+        <source>确定要全部撤单吗？</source>
+        <translation>確定要全部撤單嗎？</translation>
+    </message>
+    <message>
+        <source>确定要全部生效吗？</source>
+        <translation>確定要全部生效嗎？</translation>
+    </message>
+    <message>
+        <source>确定要全部失效吗？</source>
+        <translation>確定要全部失效嗎？</translation>
+    </message>
+</context>
+<context>
+    <name>KVTriggerOrdersTableModel</name>
+    <message>
+        <source>代码</source>
+        <translation>代碼</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>名稱</translation>
+    </message>
+    <message>
+        <source>方向</source>
+        <translation>方向</translation>
+    </message>
+    <message>
+        <source>触发条件</source>
+        <translation>觸發條件</translation>
+    </message>
+    <message>
+        <source>现价</source>
+        <translation>現價</translation>
+    </message>
+    <message>
+        <source>委托价</source>
+        <translation>委託價</translation>
+    </message>
+    <message>
+        <source>数量</source>
+        <translation>數量</translation>
+    </message>
+    <message>
+        <source>有效期至</source>
+        <translation>有效期至</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>狀態</translation>
+    </message>
+    <message>
+        <source>操作</source>
+        <translation>操作</translation>
     </message>
 </context>
 <context>
@@ -530,6 +1275,14 @@
     <message>
         <source>条件管理</source>
         <translation>條件管理</translation>
+    </message>
+    <message>
+        <source>修改</source>
+        <translation>修改</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>刪除</translation>
     </message>
 </context>
 <context>

@@ -1,0 +1,30 @@
+#pragma once
+// The preferences' regular tab: the interface language (applies at the next start) and the colour
+// convention of rises and falls (applies at once, here and on the user's other machines).
+
+#include <QWidget>
+
+class QRadioButton;
+
+class KVPrefRegularViewController : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit KVPrefRegularViewController(QWidget* parent = nullptr);
+
+    // The tab came to the front: shows the settings as they are now.
+    void viewDidShow();
+
+    // "zh-Hans", "zh-Hant" or "en": the language the preferred-languages list chooses.
+    static QString chosenLanguage();
+
+    QRadioButton* simplifiedButton = nullptr;
+    QRadioButton* traditionalButton = nullptr;
+    QRadioButton* englishButton = nullptr;
+    QRadioButton* redIncreaseButton = nullptr;
+    QRadioButton* greenIncreaseButton = nullptr;
+
+private:
+    void onLanguage(const QString& language);
+    void onRedIncrease(bool redIncrease);
+};

@@ -1,0 +1,112 @@
+#include "screens/trades/KVTradesTableModel.h"
+
+#include "screens/trades/KVTradeCells.h"
+#include "support/KLNumberFormat.h"
+#include "widgets/KVFormatters.h"
+
+KVTradesTableModel::KVTradesTableModel(QObject* parent) : KVTableModel(parent) {}
+
+void KVTradesTableModel::setTrades(const QList<KLTradeRef>& trades) {
+    QList<KLTradeRef> kept;
+    for (const KLTradeRef& trade : trades)
+        if (trade) kept.append(trade);
+
+    qsizetype common = 0;
+    while (common < trades_.size() && common < kept.size() &&
+           trades_[common]->tradeID() == kept[common]->tradeID())
+        ++common;
+    if (common == trades_.size()) {
+        // The shown trades are still first: the rest are new rows at the end.
+        trades_ = kept.mid(0, common);
+        noteAllChanged();
+        if (kept.size() > common) {
+            beginInsertRows({}, int(common), int(kept.size() - 1));
+            trades_ = kept;
+            endInsertRows();
+        }
+        return;
+    }
+    flushChanges();
+    beginResetModel();
+    trades_ = kept;
+    endResetModel();
+}
+
+KLTradeRef KVTradesTableModel::tradeAt(int row) const {
+    return row >= 0 && row < trades_.size() ? trades_[row] : nullptr;
+}
+
+int KVTradesTableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(trades_.size());
+}
+
+int KVTradesTableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant KVTradesTableModel::data(const QModelIndex& index, int role) const {
+    const KLTradeRef trade = tradeAt(index.row());
+    if (!trade) return {};
+    const int column = index.column();
+    switch (role) {
+    case Qt::DisplayRole:
+        switch (column) {
+        case Time:
+            return kvTradeTimeText(trade->date());
+        case Code:
+            return trade->symbol();
+        case Name:
+            return trade->name();
+        case Direction:
+            return trade->directionString();
+        case Price:
+            return kvPriceText(trade->price());
+        case Quantity:
+            return kvQuantityText(trade->quantity());
+        case Amount:
+            return kvString(double(trade->price()) / 1000.0 * double(trade->quantity()));
+        default:
+            return {};
+        }
+    case Qt::TextAlignmentRole:
+        switch (column) {
+        case Price:
+        case Quantity:
+        case Amount:
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        case Direction:
+            return int(Qt::AlignCenter);
+        default:
+            return int(Qt::AlignLeft | Qt::AlignVCenter);
+        }
+    case Qt::BackgroundRole:
+        if (column == Direction) return kvDirectionBackground(trade->isSell());
+        return {};
+    default:
+        return {};
+    }
+}
+
+QVariant KVTradesTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal) return {};
+    if (role == Qt::TextAlignmentRole) return int(Qt::AlignCenter);
+    if (role != Qt::DisplayRole) return {};
+    switch (section) {
+    case Time:
+        return tr("时间");
+    case Code:
+        return tr("代码");
+    case Name:
+        return tr("名称");
+    case Direction:
+        return tr("方向");
+    case Price:
+        return tr("成交价格");
+    case Quantity:
+        return tr("成交数量");
+    case Amount:
+        return tr("成交金额");
+    default:
+        return {};
+    }
+}

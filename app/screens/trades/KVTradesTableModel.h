@@ -1,0 +1,28 @@
+#pragma once
+// Today's trades as the orders panel lists them below the orders: the user's trades as they are.
+
+#include "model/KLTrade.h"
+#include "widgets/KVTableModel.h"
+
+#include <QList>
+
+class KVTradesTableModel : public KVTableModel {
+    Q_OBJECT
+
+public:
+    enum Column { Time, Code, Name, Direction, Price, Quantity, Amount, ColumnCount };
+
+    explicit KVTradesTableModel(QObject* parent = nullptr);
+
+    // New trades after the ones shown are added as rows; any other change reloads the table.
+    void setTrades(const QList<KLTradeRef>& trades);
+    KLTradeRef tradeAt(int row) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    QList<KLTradeRef> trades_;
+};
