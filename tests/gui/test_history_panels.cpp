@@ -2,10 +2,10 @@
 // a query page by page, the summary, and replies that belong to a query the user has moved on from.
 #include "gui/gui_fixture.h"
 #include "screens/history/KVOptionView.h"
-#include "screens/history/KVOrderHistoryModel.h"
 #include "screens/history/KVOrderHistoryWindowController.h"
 #include "screens/history/KVRequestGate.h"
-#include "screens/history/KVTradeHistoryModel.h"
+#include "screens/trades/KVOrdersTableModel.h"
+#include "screens/trades/KVTradesTableModel.h"
 #include "service/KLNotificationCenter.h"
 #include "service/KLNotifications.h"
 #include "shell/KVMainWindowController.h"

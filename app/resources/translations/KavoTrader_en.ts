@@ -556,41 +556,6 @@
     </message>
 </context>
 <context>
-    <name>KVOrderHistoryModel</name>
-    <message>
-        <source>委托时间</source>
-        <translation>Order Time</translation>
-    </message>
-    <message>
-        <source>代码</source>
-        <translation>Code</translation>
-    </message>
-    <message>
-        <source>名称</source>
-        <translation>Name</translation>
-    </message>
-    <message>
-        <source>买卖</source>
-        <translation>Side</translation>
-    </message>
-    <message>
-        <source>价格</source>
-        <translation>Price</translation>
-    </message>
-    <message>
-        <source>数量</source>
-        <translation>Quantity</translation>
-    </message>
-    <message>
-        <source>已成交</source>
-        <translation>Filled</translation>
-    </message>
-    <message>
-        <source>状态</source>
-        <translation>Status</translation>
-    </message>
-</context>
-<context>
     <name>KVOrderHistoryWindowController</name>
     <message>
         <source>成交记录查询</source>
@@ -1108,37 +1073,6 @@
     <message>
         <source>今日交易统计</source>
         <translation>Today&apos;s Summary</translation>
-    </message>
-</context>
-<context>
-    <name>KVTradeHistoryModel</name>
-    <message>
-        <source>成交时间</source>
-        <translation>Trade Time</translation>
-    </message>
-    <message>
-        <source>代码</source>
-        <translation>Code</translation>
-    </message>
-    <message>
-        <source>名称</source>
-        <translation>Name</translation>
-    </message>
-    <message>
-        <source>买卖</source>
-        <translation>Side</translation>
-    </message>
-    <message>
-        <source>成交价</source>
-        <translation>Price</translation>
-    </message>
-    <message>
-        <source>成交数量</source>
-        <translation>Filled Qty</translation>
-    </message>
-    <message>
-        <source>成交金额</source>
-        <translation>Amount</translation>
     </message>
 </context>
 <context>

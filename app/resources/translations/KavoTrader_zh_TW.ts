@@ -556,41 +556,6 @@
     </message>
 </context>
 <context>
-    <name>KVOrderHistoryModel</name>
-    <message>
-        <source>委托时间</source>
-        <translation>委託時間</translation>
-    </message>
-    <message>
-        <source>代码</source>
-        <translation>代碼</translation>
-    </message>
-    <message>
-        <source>名称</source>
-        <translation>名稱</translation>
-    </message>
-    <message>
-        <source>买卖</source>
-        <translation>買賣</translation>
-    </message>
-    <message>
-        <source>价格</source>
-        <translation>價格</translation>
-    </message>
-    <message>
-        <source>数量</source>
-        <translation>數量</translation>
-    </message>
-    <message>
-        <source>已成交</source>
-        <translation>已成交</translation>
-    </message>
-    <message>
-        <source>状态</source>
-        <translation>狀態</translation>
-    </message>
-</context>
-<context>
     <name>KVOrderHistoryWindowController</name>
     <message>
         <source>成交记录查询</source>
@@ -1108,37 +1073,6 @@
     <message>
         <source>今日交易统计</source>
         <translation>今日交易統計</translation>
-    </message>
-</context>
-<context>
-    <name>KVTradeHistoryModel</name>
-    <message>
-        <source>成交时间</source>
-        <translation>成交時間</translation>
-    </message>
-    <message>
-        <source>代码</source>
-        <translation>代碼</translation>
-    </message>
-    <message>
-        <source>名称</source>
-        <translation>名稱</translation>
-    </message>
-    <message>
-        <source>买卖</source>
-        <translation>買賣</translation>
-    </message>
-    <message>
-        <source>成交价</source>
-        <translation>成交價</translation>
-    </message>
-    <message>
-        <source>成交数量</source>
-        <translation>成交數量</translation>
-    </message>
-    <message>
-        <source>成交金额</source>
-        <translation>成交金額</translation>
     </message>
 </context>
 <context>

@@ -1,9 +1,9 @@
 #include "screens/history/KVOrderHistoryWindowController.h"
 
 #include "screens/history/KVOptionView.h"
-#include "screens/history/KVOrderHistoryModel.h"
 #include "screens/history/KVRequestGate.h"
-#include "screens/history/KVTradeHistoryModel.h"
+#include "screens/trades/KVOrdersTableModel.h"
+#include "screens/trades/KVTradesTableModel.h"
 #include "service/KLDataCenter.h"
 #include "service/KLNotificationCenter.h"
 #include "service/KLNotifications.h"
@@ -108,11 +108,14 @@ void KVOrderHistoryWindowController::didAwakeFromNib(QWidget* content) {
 
     tableView = new KVTableView(content);
     if (type_ == kTrades) {
-        tradesModel_ = new KVTradeHistoryModel(this);
+        tradesModel_ = new KVTradesTableModel(this);
+        tradesModel_->setShowsDate(true);
         tableView->setModel(tradesModel_);
     } else {
-        ordersModel_ = new KVOrderHistoryModel(this);
+        ordersModel_ = new KVOrdersTableModel(this);
+        ordersModel_->setShowsDate(true);
         tableView->setModel(ordersModel_);
+        tableView->hideColumn(KVOrdersTableModel::Action); // past orders take no actions
     }
     tableView->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     tableView->horizontalHeader()->setStretchLastSection(true);
@@ -310,7 +313,7 @@ void KVOrderHistoryWindowController::showGathered(uint64_t total) {
     QList<KLOrderRef> orders;
     for (const QVariant& record : std::as_const(fetchingArray_))
         if (const KLOrderRef order = record.value<KLOrderRef>()) orders.append(order);
-    ordersModel_->setOrders(orders);
+    ordersModel_->setOrders(orders, KVOrdersTableModel::All);
     writeSummary(orders.size(), 0);
 }
 

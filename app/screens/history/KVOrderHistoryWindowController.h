@@ -16,10 +16,10 @@
 #include <optional>
 
 class KVOptionView;
-class KVOrderHistoryModel;
+class KVOrdersTableModel;
 class KVRequestGate;
 class KVTableView;
-class KVTradeHistoryModel;
+class KVTradesTableModel;
 class QLabel;
 class QLineEdit;
 class QToolButton;
@@ -48,8 +48,8 @@ public:
     // A query is out or waiting to go out.
     bool fetching() const;
     KVRequestGate* requestGate() const { return gate_; }
-    KVOrderHistoryModel* ordersModel() const { return ordersModel_; }
-    KVTradeHistoryModel* tradesModel() const { return tradesModel_; }
+    KVOrdersTableModel* ordersModel() const { return ordersModel_; }
+    KVTradesTableModel* tradesModel() const { return tradesModel_; }
 
     QLineEdit* yearField = nullptr;
     QLineEdit* monthField = nullptr;
@@ -96,8 +96,8 @@ private:
     bool observing_ = false;
     bool connectionLost_ = false;
     KVRequestGate* gate_ = nullptr;
-    KVOrderHistoryModel* ordersModel_ = nullptr;
-    KVTradeHistoryModel* tradesModel_ = nullptr;
+    KVOrdersTableModel* ordersModel_ = nullptr;
+    KVTradesTableModel* tradesModel_ = nullptr;
 };
 
 // The same panel listing past trades; its own class so that each kind opens once.

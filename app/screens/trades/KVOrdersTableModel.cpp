@@ -58,7 +58,7 @@ QVariant KVOrdersTableModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
         switch (column) {
         case Time:
-            return kvTradeTimeText(order->date());
+            return kvTradeTimeText(order->date(), showsDate_);
         case Code:
             return order->symbol();
         case Name:

@@ -1,6 +1,7 @@
 #pragma once
-// Today's orders as the orders panel lists them: the user's orders through one of three filters
-// (all, filled, pending), one row per order in the user's order.
+// Orders as the orders panel lists them: the user's orders through one of three filters (all,
+// filled, pending), one row per order in the user's order. The order history shows its records
+// through the same model, with dates and without the action column.
 
 #include "model/KLOrder.h"
 #include "widgets/KVTableModel.h"
@@ -27,6 +28,9 @@ public:
     // Keeps the orders that pass the filter, in the order given.
     void setOrders(const QList<KLOrderRef>& orders, int filter);
     KLOrderRef orderAt(int row) const;
+    const QList<KLOrderRef>& orders() const { return orders_; }
+    // Times with their dates (past days).
+    void setShowsDate(bool showsDate) { showsDate_ = showsDate; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -36,4 +40,5 @@ public:
 private:
     QList<KLOrderRef> orders_;
     int filter_ = All;
+    bool showsDate_ = false;
 };

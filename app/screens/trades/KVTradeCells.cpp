@@ -1,7 +1,9 @@
 #include "screens/trades/KVTradeCells.h"
 
-QString kvTradeTimeText(const QDateTime& date) {
-    return date.isValid() ? date.toLocalTime().toString(QStringLiteral("HH:mm:ss")) : QString();
+QString kvTradeTimeText(const QDateTime& date, bool withDate) {
+    if (!date.isValid()) return {};
+    return date.toLocalTime().toString(withDate ? QStringLiteral("yyyy/MM/dd HH:mm:ss")
+                                                : QStringLiteral("HH:mm:ss"));
 }
 
 QColor kvDirectionBackground(bool isSell) {

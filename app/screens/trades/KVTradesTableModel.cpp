@@ -52,7 +52,7 @@ QVariant KVTradesTableModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
         switch (column) {
         case Time:
-            return kvTradeTimeText(trade->date());
+            return kvTradeTimeText(trade->date(), showsDate_);
         case Code:
             return trade->symbol();
         case Name:

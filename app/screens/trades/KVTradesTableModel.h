@@ -1,5 +1,6 @@
 #pragma once
-// Today's trades as the orders panel lists them below the orders: the user's trades as they are.
+// Trades as the orders panel lists them below the orders: the user's trades as they are. The trade
+// history shows its records through the same model, with dates.
 
 #include "model/KLTrade.h"
 #include "widgets/KVTableModel.h"
@@ -17,6 +18,8 @@ public:
     // New trades after the ones shown are added as rows; any other change reloads the table.
     void setTrades(const QList<KLTradeRef>& trades);
     KLTradeRef tradeAt(int row) const;
+    // Times with their dates (past days).
+    void setShowsDate(bool showsDate) { showsDate_ = showsDate; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -25,4 +28,5 @@ public:
 
 private:
     QList<KLTradeRef> trades_;
+    bool showsDate_ = false;
 };
