@@ -1,6 +1,8 @@
 #include "widgets/KVFormatters.h"
 
+#include "model/KLStock.h"
 #include "protocol/util_numtext.h"
+#include "service/KLDataCenter.h"
 #include "support/KLNumberFormat.h"
 #include "widgets/KVTheme.h"
 
@@ -35,6 +37,12 @@ QString kvQuantityText(uint64_t quantity) {
 
 QString kvShortQuantityText(uint64_t quantity) {
     return kvKMBString(quantity);
+}
+
+QString kvStockName(const KLStock& stock) {
+    if (const KLStockRef listed = KLDataCenter::defaultCenter()->stocks().value(stock.code()))
+        return listed->name();
+    return stock.name();
 }
 
 std::optional<int32_t> kvPriceFromText(const QString& text) {

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <optional>
 
+class KLStock;
+
 // 3250 -> "3.250"
 QString kvPriceText(int64_t price);
 // 50 -> "+0.050", -120 -> "-0.120"
@@ -20,6 +22,10 @@ QColor kvPriceColor(int64_t change);
 QString kvQuantityText(uint64_t quantity);
 // 2500000 -> "2.5M"
 QString kvShortQuantityText(uint64_t quantity);
+
+// The stock's name in the display language, from the stock list when it lists the code (records
+// from the broker carry the name in one language only), else the record's own.
+QString kvStockName(const KLStock& stock);
 
 // A typed price ("2.3", " 12.345 ", "0.5") in thousandths, read from its decimal digits so that
 // "2.3" is 2300 exactly; digits past the third decimal are dropped. Nothing for empty or malformed

@@ -1,4 +1,6 @@
 // Value texts of the trading screens and the colours of rises and falls.
+#include "model/KLStock.h"
+#include "model/KLStockList.h"
 #include "model/KLUser.h"
 #include "service/KLDataCenter.h"
 #include "service/KLNotificationCenter.h"
@@ -69,4 +71,24 @@ TEST(Theme, TheConventionDecidesRiseAndFallColoursAndZeroStaysNeutral) {
         EXPECT_EQ(KVTheme::textColorForValue(0), QColor(Qt::black));
         EXPECT_EQ(KVTheme::backgroundColorForValue(0), QColor(Qt::transparent));
     }
+}
+
+TEST(Formatters, StockNamesComeFromTheStockListInTheDisplayLanguage) {
+    auto listed = std::make_shared<KLStock>();
+    listed->setCode(QStringLiteral("00005"));
+    listed->setEnglishName(QStringLiteral("HSBC Holdings"));
+    auto list = std::make_shared<KLStockList>();
+    list->stocks.insert(listed->code(), listed);
+    KLDataCenter::defaultCenter()->setStockList(list);
+    KLStock::setDisplayLanguage(KLStock::DisplayEnglish);
+
+    // A broker's record names the stock in one language only; the list's name wins.
+    KLStock record;
+    record.setCode(QStringLiteral("00005"));
+    record.setName(QStringLiteral("滙豐控股"));
+    EXPECT_EQ(kvStockName(record), QStringLiteral("HSBC Holdings"));
+    KLStock unlisted;
+    unlisted.setCode(QStringLiteral("99999"));
+    unlisted.setName(QStringLiteral("某股"));
+    EXPECT_EQ(kvStockName(unlisted), QStringLiteral("某股"));
 }

@@ -79,7 +79,7 @@ QVariant KVPositionsTableModel::display(const KLPosition& p, int column) const {
     case Code:
         return p.code();
     case Name:
-        return p.name();
+        return kvStockName(p);
     case Quantity:
         return kvString(p.quantity());
     case Tradeable:

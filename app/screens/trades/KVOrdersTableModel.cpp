@@ -62,7 +62,7 @@ QVariant KVOrdersTableModel::data(const QModelIndex& index, int role) const {
         case Code:
             return order->symbol();
         case Name:
-            return order->name();
+            return kvStockName(*order);
         case Direction:
             return order->directionString();
         case Price:

@@ -56,7 +56,7 @@ QVariant KVTradesTableModel::data(const QModelIndex& index, int role) const {
         case Code:
             return trade->symbol();
         case Name:
-            return trade->name();
+            return kvStockName(*trade);
         case Direction:
             return trade->directionString();
         case Price:

@@ -79,7 +79,7 @@ QVariant KVTriggerOrdersTableModel::display(const KLOrder& order, int column) co
     case Code:
         return order.code();
     case Name:
-        return order.name();
+        return kvStockName(order);
     case Direction:
         return order.directionString();
     case Condition:
