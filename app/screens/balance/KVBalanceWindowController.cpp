@@ -22,9 +22,6 @@
 
 namespace {
 
-// Years offered even before the reply names the years that hold statements.
-constexpr int kRecentYears = 5;
-
 uint64_t nowSeconds() {
     return uint64_t(std::max<qint64>(0, QDateTime::currentSecsSinceEpoch()));
 }
@@ -167,17 +164,8 @@ void KVBalanceWindowController::chooseYear(const QString& title) {
 }
 
 void KVBalanceWindowController::setYears(const QVariantList& years) {
-    QList<int> all;
-    const int now = QDate::currentDate().year();
-    for (int year = now; year > now - kRecentYears; --year)
-        all.append(year);
-    for (const QVariant& year : years)
-        if (!all.contains(year.toInt()) && year.toInt() > 0) all.append(year.toInt());
-    std::sort(all.begin(), all.end(), std::greater<int>());
+    const QList<int> all = KVOptionView::offeredYears(years);
     if (all == years_) return;
     years_ = all;
-    QList<KVOptionView::Option> options;
-    for (const int year : all)
-        options.append({year, QString::number(year)});
-    yearOptions->setOptions(options);
+    yearOptions->setYears(all);
 }

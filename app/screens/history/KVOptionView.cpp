@@ -1,5 +1,6 @@
 #include "screens/history/KVOptionView.h"
 
+#include <QDate>
 #include <QGridLayout>
 #include <QToolButton>
 
@@ -54,4 +55,23 @@ void KVOptionView::showBelow(const QWidget* anchor) {
     move(at);
     show();
     raise();
+}
+
+QList<int> KVOptionView::offeredYears(const QVariantList& named) {
+    constexpr int kRecentYears = 5;
+    QList<int> all;
+    const int now = QDate::currentDate().year();
+    for (int year = now; year > now - kRecentYears; --year)
+        all.append(year);
+    for (const QVariant& year : named)
+        if (!all.contains(year.toInt()) && year.toInt() > 0) all.append(year.toInt());
+    std::sort(all.begin(), all.end(), std::greater<int>());
+    return all;
+}
+
+void KVOptionView::setYears(const QList<int>& years) {
+    QList<Option> options;
+    for (const int year : years)
+        options.append({year, QString::number(year)});
+    setOptions(options);
 }

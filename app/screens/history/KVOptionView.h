@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QList>
 #include <QString>
+#include <QVariantList>
 
 class QGridLayout;
 class QToolButton;
@@ -23,6 +24,11 @@ public:
 
     // Replaces the buttons, laid out row by row.
     void setOptions(const QList<Option>& options);
+
+    // A year picker's years: the last five and any other the server's replies name, newest first.
+    static QList<int> offeredYears(const QVariantList& named);
+    // One option per year, titled and tagged with it.
+    void setYears(const QList<int>& years);
     // The button of that tag; null when there is none.
     QToolButton* button(int tag) const;
     QList<QToolButton*> buttons() const { return buttons_; }

@@ -31,9 +31,6 @@ constexpr uint16_t kClickMonth[] = {21012, 22012};
 constexpr uint16_t kClickDay[] = {21013, 22013};
 constexpr uint16_t kClickAllDays[] = {21014, 22014};
 
-// Years offered even before any reply names the years that hold records.
-constexpr int kRecentYears = 5;
-
 QLineEdit* makeField(int width, QWidget* parent) {
     auto* field = new QLineEdit(parent);
     field->setReadOnly(true);
@@ -281,19 +278,10 @@ void KVOrderHistoryWindowController::refreshDayButtons() {
 }
 
 void KVOrderHistoryWindowController::setYears(const QVariantList& years) {
-    QList<int> all;
-    const int now = QDate::currentDate().year();
-    for (int year = now; year > now - kRecentYears; --year)
-        all.append(year);
-    for (const QVariant& year : years)
-        if (!all.contains(year.toInt()) && year.toInt() > 0) all.append(year.toInt());
-    std::sort(all.begin(), all.end(), std::greater<int>());
+    const QList<int> all = KVOptionView::offeredYears(years);
     if (all == years_) return;
     years_ = all;
-    QList<KVOptionView::Option> options;
-    for (const int year : all)
-        options.append({year, QString::number(year)});
-    yearOptions->setOptions(options);
+    yearOptions->setYears(all);
 }
 
 void KVOrderHistoryWindowController::showGathered(uint64_t total) {
