@@ -474,6 +474,8 @@ TEST_F(SimMarket, MarketStateIsPushedToStatusSubscribers) {
         EXPECT_EQ(p->head.command, 3005);
         EXPECT_EQ(p->body, (std::vector<uint8_t>{0, 2, 0, 0, 0, 1, state}));
     };
+    // The current state comes at once, then every change.
+    expectState(*a, sim->marketState());
     sim->pushMarketStateToMarket(sim::market::kStateLunch);
     expectState(*a, sim::market::kStateLunch);
     expectNextIsKeepAlive(*b);

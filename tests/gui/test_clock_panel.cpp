@@ -72,9 +72,12 @@ TEST_F(ClockPanelGui, TheSessionFollowsTheMarketStateTheBrokerPushes) {
         qobject_cast<KVClockWindowController*>(delegate->mainWindowController()->showWindowControllerClass(
             QStringLiteral("KVClockWindowController")));
     ASSERT_TRUE(clock);
-    // The login's server time runs on; the session has no name until the broker pushes a state.
+    // The login's server time runs on; the session is named from the state the broker gives on
+    // subscription, then follows every change it pushes.
     ASSERT_TRUE(waitUntil([&] { return clock->clockLabel->text().size() == 8; }));
-    EXPECT_EQ(clock->statusLabel->text(), QStringLiteral("当前交易时段:"));
+    const QString prefix = QStringLiteral("当前交易时段:");
+    ASSERT_TRUE(waitUntil([&] { return clock->statusLabel->text().size() > prefix.size(); }));
+    EXPECT_TRUE(clock->statusLabel->text().startsWith(prefix));
 
     sim->pushMarketStateToMarket(3);
     ASSERT_TRUE(
