@@ -19,6 +19,28 @@ KVTableView::KVTableView(QWidget* parent) : QTableView(parent) {
     horizontalHeader()->setStretchLastSection(true);
 }
 
+void KVTableView::setModel(QAbstractItemModel* model) {
+    if (this->model()) disconnect(this->model(), &QAbstractItemModel::rowsInserted, this, nullptr);
+    QTableView::setModel(model);
+    if (!model) return;
+    // Once per burst of insertions, after they are all in.
+    connect(model, &QAbstractItemModel::rowsInserted, this, [this] {
+        if (fitPending_) return;
+        fitPending_ = true;
+        QMetaObject::invokeMethod(this, &KVTableView::fitContentColumns, Qt::QueuedConnection);
+    });
+}
+
+void KVTableView::fitContentColumns() {
+    fitPending_ = false;
+    QHeaderView* header = horizontalHeader();
+    const int last = header->count() - 1;
+    for (int column = 0; column < header->count(); ++column)
+        if (header->sectionResizeMode(column) == QHeaderView::ResizeToContents && !isColumnHidden(column) &&
+            !(column == last && header->stretchLastSection()))
+            resizeColumnToContents(column);
+}
+
 void KVTableView::mouseMoveEvent(QMouseEvent* event) {
     setHoverRow(rowAt(event->position().toPoint().y()));
     QTableView::mouseMoveEvent(event);

@@ -9,6 +9,7 @@
 #include "service/KLNotificationCenter.h"
 #include "service/KLNotifications.h"
 #include "shell/KVMainWindowController.h"
+#include "widgets/KVTableView.h"
 
 #include <QLabel>
 #include <QSignalSpy>
@@ -309,4 +310,29 @@ TEST(HistoryRequestGate, OneRequestOutTheLatestWaitingAndAnUnansweredOneGivenUp)
     ASSERT_TRUE(gaveUp.wait(2000));
     EXPECT_FALSE(gate.busy());
     EXPECT_FALSE(gate.answer()); // a late reply of e
+}
+
+TEST_F(HistoryPanelsGui, ColumnsWidenToTheRecordsShown) {
+    ASSERT_TRUE(logInThroughTheWindow());
+    for (const char* panelClass : {"KVOrderHistoryWindowController", "KVTraderHistoryWindowController"}) {
+        SCOPED_TRACE(panelClass);
+        auto* panel = qobject_cast<KVOrderHistoryWindowController*>(
+            delegate->mainWindowController()->showWindowControllerClass(QString::fromLatin1(panelClass)));
+        ASSERT_TRUE(panel);
+        ASSERT_TRUE(waitUntil([panel] { return !panel->fetching(); }));
+        // Months back until one with records: the columns were sized while the table was empty.
+        QDate month = pastMonth();
+        for (int tries = 0; tries < 6 && panel->tableView->model()->rowCount() == 0;
+             ++tries, month = month.addMonths(-1))
+            pickMonth(panel, month);
+        ASSERT_GT(panel->tableView->model()->rowCount(), 0);
+        settle(50);
+        const int columns = panel->tableView->model()->columnCount();
+        for (int column = 0; column + 1 < columns; ++column) {
+            if (panel->tableView->isColumnHidden(column)) continue;
+            EXPECT_GE(panel->tableView->columnWidth(column),
+                      static_cast<QAbstractItemView*>(panel->tableView)->sizeHintForColumn(column))
+                << "column " << column;
+        }
+    }
 }

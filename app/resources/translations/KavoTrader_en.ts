@@ -39,15 +39,15 @@
     </message>
     <message>
         <source>持仓市值：</source>
-        <translation>Position value:</translation>
+        <translation>Position value: </translation>
     </message>
     <message>
         <source>现金：</source>
-        <translation>Cash:</translation>
+        <translation>Cash: </translation>
     </message>
     <message>
         <source>总资产：</source>
-        <translation>Total assets:</translation>
+        <translation>Total assets: </translation>
     </message>
 </context>
 <context>
@@ -87,7 +87,7 @@
     </message>
     <message>
         <source>当前交易时段:</source>
-        <translation>Current session:</translation>
+        <translation>Current session: </translation>
     </message>
 </context>
 <context>
@@ -528,23 +528,23 @@
     </message>
     <message>
         <source>方向：</source>
-        <translation>Side:</translation>
+        <translation>Side: </translation>
     </message>
     <message>
         <source>代码：</source>
-        <translation>Code:</translation>
+        <translation>Code: </translation>
     </message>
     <message>
         <source>价格：</source>
-        <translation>Price:</translation>
+        <translation>Price: </translation>
     </message>
     <message>
         <source>数量：</source>
-        <translation>Quantity:</translation>
+        <translation>Quantity: </translation>
     </message>
     <message>
         <source>总价：</source>
-        <translation>Total:</translation>
+        <translation>Total: </translation>
     </message>
     <message>
         <source>卖出</source>
@@ -583,15 +583,15 @@
     </message>
     <message>
         <source>成交笔数：</source>
-        <translation>Trades:</translation>
+        <translation>Trades: </translation>
     </message>
     <message>
         <source>成交额：</source>
-        <translation>Turnover:</translation>
+        <translation>Turnover: </translation>
     </message>
     <message>
         <source>订单笔数：</source>
-        <translation>Orders:</translation>
+        <translation>Orders: </translation>
     </message>
 </context>
 <context>

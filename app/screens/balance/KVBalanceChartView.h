@@ -17,6 +17,8 @@ public:
     int slotCount() const { return slots_; }
     // The middle of a slot's column, in the viewport's coordinates.
     QPoint pointOfSlot(int slot) const;
+    // Room for a year of bars with their labels: a panel opens this large, and may shrink to its minimum.
+    QSize sizeHint() const override { return {460, 210}; }
 
 signals:
     void clickedSlot(int slot);
