@@ -54,48 +54,19 @@ QVariant KVOrdersTableModel::data(const QModelIndex& index, int role) const {
     const KLOrderRef order = orderAt(index.row());
     if (!order) return {};
     const int column = index.column();
+    if (role == OrderRole) return QVariant::fromValue(order);
+    if (column < kRecordColumnCount) return kvRecordCell(*order, column, role, showsDate_);
     switch (role) {
     case Qt::DisplayRole:
-        switch (column) {
-        case Time:
-            return kvTradeTimeText(order->date(), showsDate_);
-        case Code:
-            return order->symbol();
-        case Name:
-            return kvStockName(*order);
-        case Direction:
-            return order->directionString();
-        case Price:
-            return kvPriceText(order->price());
-        case Quantity:
-            return kvQuantityText(order->quantity());
-        case Filled:
-            return kvQuantityText(order->successQuantity());
-        case Status:
-            return order->statusText();
-        default:
-            return {};
-        }
-    case Qt::TextAlignmentRole:
-        switch (column) {
-        case Price:
-        case Quantity:
-        case Filled:
-            return int(Qt::AlignRight | Qt::AlignVCenter);
-        case Direction:
-        case Status:
-            return int(Qt::AlignCenter);
-        default:
-            return int(Qt::AlignLeft | Qt::AlignVCenter);
-        }
-    case Qt::BackgroundRole:
-        if (column == Direction) return kvDirectionBackground(order->isSell());
+        if (column == Filled) return kvQuantityText(order->successQuantity());
+        if (column == Status) return order->statusText();
         return {};
+    case Qt::TextAlignmentRole:
+        if (column == Filled) return int(Qt::AlignRight | Qt::AlignVCenter);
+        return int(Qt::AlignCenter);
     case Qt::ToolTipRole:
         if (column == Status && !order->errorMessage().isEmpty()) return order->errorMessage();
         return {};
-    case OrderRole:
-        return QVariant::fromValue(order);
     default:
         return {};
     }

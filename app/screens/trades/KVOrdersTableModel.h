@@ -4,6 +4,7 @@
 // through the same model, with dates and without the action column.
 
 #include "model/KLOrder.h"
+#include "screens/trades/KVTradeCells.h"
 #include "widgets/KVTableModel.h"
 
 #include <QList>
@@ -12,7 +13,18 @@ class KVOrdersTableModel : public KVTableModel {
     Q_OBJECT
 
 public:
-    enum Column { Time, Code, Name, Direction, Price, Quantity, Filled, Status, Action, ColumnCount };
+    enum Column {
+        Time = kRecordTime,
+        Code = kRecordCode,
+        Name = kRecordName,
+        Direction = kRecordDirection,
+        Price = kRecordPrice,
+        Quantity = kRecordQuantity,
+        Filled,
+        Status,
+        Action,
+        ColumnCount
+    };
     // The filter ("ratio"): every order, orders with something filled, orders waiting for a fill.
     enum Filter { All = 0, Successed = 1, Processing = 2 };
     // The row's KLOrderRef.

@@ -47,44 +47,10 @@ int KVTradesTableModel::columnCount(const QModelIndex& parent) const {
 QVariant KVTradesTableModel::data(const QModelIndex& index, int role) const {
     const KLTradeRef trade = tradeAt(index.row());
     if (!trade) return {};
-    const int column = index.column();
-    switch (role) {
-    case Qt::DisplayRole:
-        switch (column) {
-        case Time:
-            return kvTradeTimeText(trade->date(), showsDate_);
-        case Code:
-            return trade->symbol();
-        case Name:
-            return kvStockName(*trade);
-        case Direction:
-            return trade->directionString();
-        case Price:
-            return kvPriceText(trade->price());
-        case Quantity:
-            return kvQuantityText(trade->quantity());
-        case Amount:
-            return kvString(double(trade->price()) / 1000.0 * double(trade->quantity()));
-        default:
-            return {};
-        }
-    case Qt::TextAlignmentRole:
-        switch (column) {
-        case Price:
-        case Quantity:
-        case Amount:
-            return int(Qt::AlignRight | Qt::AlignVCenter);
-        case Direction:
-            return int(Qt::AlignCenter);
-        default:
-            return int(Qt::AlignLeft | Qt::AlignVCenter);
-        }
-    case Qt::BackgroundRole:
-        if (column == Direction) return kvDirectionBackground(trade->isSell());
-        return {};
-    default:
-        return {};
-    }
+    if (index.column() != Amount) return kvRecordCell(*trade, index.column(), role, showsDate_);
+    if (role == Qt::DisplayRole) return kvString(double(trade->price()) / 1000.0 * double(trade->quantity()));
+    if (role == Qt::TextAlignmentRole) return int(Qt::AlignRight | Qt::AlignVCenter);
+    return {};
 }
 
 QVariant KVTradesTableModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -3,6 +3,7 @@
 // history shows its records through the same model, with dates.
 
 #include "model/KLTrade.h"
+#include "screens/trades/KVTradeCells.h"
 #include "widgets/KVTableModel.h"
 
 #include <QList>
@@ -11,7 +12,16 @@ class KVTradesTableModel : public KVTableModel {
     Q_OBJECT
 
 public:
-    enum Column { Time, Code, Name, Direction, Price, Quantity, Amount, ColumnCount };
+    enum Column {
+        Time = kRecordTime,
+        Code = kRecordCode,
+        Name = kRecordName,
+        Direction = kRecordDirection,
+        Price = kRecordPrice,
+        Quantity = kRecordQuantity,
+        Amount,
+        ColumnCount
+    };
 
     explicit KVTradesTableModel(QObject* parent = nullptr);
 
