@@ -5,7 +5,6 @@
 #include "service/KLDataCenter.h"
 #include "service/KLNotificationCenter.h"
 #include "service/KLNotifications.h"
-#include "service/KLTradeService.h"
 #include "widgets/KVRowButtonDelegate.h"
 #include "widgets/KVTableView.h"
 
@@ -92,14 +91,12 @@ void KVProfileWindowController::didAwakeFromNib(QWidget* content) {
 }
 
 void KVProfileWindowController::subscribePositions() {
-    const QStringList codes = positionsModel_->codes();
-    if (!codes.isEmpty()) KLTradeService::tradeService()->mktSubscribeStocks(codes, false, this);
+    prices_.renew(positionsModel_->codes());
 }
 
 void KVProfileWindowController::onAccountInfoResponsed() {
     // Positions may have come or gone: the subscription follows the new list, whose reply also
     // prices the fresh position objects of the record.
-    KLTradeService::tradeService()->mktUnsbscribeObserver(this);
     positionsModel_->reload();
     subscribePositions();
     userModelA_->noteAllChanged();
@@ -121,5 +118,5 @@ void KVProfileWindowController::release() {
     if (released_) return;
     released_ = true;
     KLNotificationCenter::defaultCenter().removeObserver(this);
-    KLTradeService::tradeService()->mktUnsbscribeObserver(this);
+    prices_.release();
 }

@@ -3,6 +3,7 @@
 
 #include "model/KLUser.h"
 #include "shell/KVChildViewController.h"
+#include "widgets/KVPriceSubscription.h"
 
 #include <QList>
 
@@ -46,4 +47,5 @@ private:
     KVFundsTableModel* userModelB_ = nullptr;
     KVPositionsTableModel* positionsModel_ = nullptr;
     bool released_ = false;
+    KVPriceSubscription prices_{this};
 };

@@ -5,7 +5,6 @@
 #include "service/KLDataCenter.h"
 #include "service/KLNotificationCenter.h"
 #include "service/KLNotifications.h"
-#include "service/KLTradeService.h"
 #include "widgets/KVTableView.h"
 
 #include <QDate>
@@ -57,10 +56,7 @@ void KVTodayWindowController::willClose() {
 
 void KVTodayWindowController::release() {
     KLNotificationCenter::defaultCenter().removeObserver(this);
-    if (!subscribedCodes_.isEmpty()) {
-        KLTradeService::tradeService()->mktUnsbscribeObserver(this);
-        subscribedCodes_.clear();
-    }
+    prices_.release();
 }
 
 void KVTodayWindowController::onTradeToday() {
@@ -74,14 +70,8 @@ void KVTodayWindowController::subscribePositions() {
     QStringList codes;
     if (user)
         for (const KLPositionRef& position : user->positions())
-            if (!position->code().isEmpty() && !codes.contains(position->code()))
-                codes.append(position->code());
-    codes.sort();
-    if (codes == subscribedCodes_) return;
-    KLTradeService* service = KLTradeService::tradeService();
-    if (!subscribedCodes_.isEmpty()) service->mktUnsbscribeObserver(this);
-    if (!codes.isEmpty()) service->mktSubscribeStocks(codes, false, this);
-    subscribedCodes_ = codes;
+            codes.append(position->code());
+    prices_.follow(codes);
 }
 
 void KVTodayWindowController::reload() {

@@ -4,8 +4,7 @@
 // account, trade and price notifications.
 
 #include "shell/KVChildViewController.h"
-
-#include <QStringList>
+#include "widgets/KVPriceSubscription.h"
 
 class KVTableView;
 class KVTodayTableModel;
@@ -34,5 +33,5 @@ private:
 
     KVTodayTableModel* model_ = nullptr;
     float turnover_ = 0;
-    QStringList subscribedCodes_; // sorted
+    KVPriceSubscription prices_{this};
 };

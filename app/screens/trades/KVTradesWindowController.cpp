@@ -159,10 +159,7 @@ void KVTradesWindowController::willClose() {
 
 void KVTradesWindowController::release() {
     KLNotificationCenter::defaultCenter().removeObserver(this);
-    if (!subscribedCodes_.isEmpty()) {
-        KLTradeService::tradeService()->mktUnsbscribeObserver(this);
-        subscribedCodes_.clear();
-    }
+    prices_.release();
 }
 
 void KVTradesWindowController::subscribe() {
@@ -170,17 +167,11 @@ void KVTradesWindowController::subscribe() {
     QStringList codes;
     if (user) {
         for (const KLOrderRef& order : user->orders())
-            if (!codes.contains(order->code())) codes.append(order->code());
+            codes.append(order->code());
         for (const KLTradeRef& trade : user->trades())
-            if (!codes.contains(trade->code())) codes.append(trade->code());
+            codes.append(trade->code());
     }
-    codes.removeAll(QString());
-    codes.sort();
-    if (codes == subscribedCodes_) return;
-    KLTradeService* service = KLTradeService::tradeService();
-    if (!subscribedCodes_.isEmpty()) service->mktUnsbscribeObserver(this);
-    if (!codes.isEmpty()) service->mktSubscribeStocks(codes, false, this);
-    subscribedCodes_ = codes;
+    prices_.follow(codes);
 }
 
 void KVTradesWindowController::reloadOrders() {

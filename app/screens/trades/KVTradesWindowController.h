@@ -10,6 +10,7 @@
 
 #include "screens/trades/KVOrderActionDelegate.h"
 #include "shell/KVChildViewController.h"
+#include "widgets/KVPriceSubscription.h"
 
 #include <QStringList>
 
@@ -74,5 +75,5 @@ private:
     KVTradesTableModel* tradesModel_ = nullptr;
     KVOrderActionDelegate* actionDelegate_ = nullptr;
     int ratio_ = 0;
-    QStringList subscribedCodes_; // sorted
+    KVPriceSubscription prices_{this};
 };

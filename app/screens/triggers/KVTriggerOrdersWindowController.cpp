@@ -31,8 +31,7 @@ KVTriggerOrdersWindowController::KVTriggerOrdersWindowController() {
                        [this](const KLNotification& n) { model_->applyPrices(n.userInfo); });
     center.addObserver(this, kKLNotifyRedIncreaseChange,
                        [this](const KLNotification&) { model_->noteAllChanged(); });
-    const QStringList codes = model_->codes();
-    if (!codes.isEmpty()) KLTradeService::tradeService()->mktSubscribeStocks(codes, false, this);
+    resubscribe();
 }
 
 KVTriggerOrdersWindowController::~KVTriggerOrdersWindowController() {
@@ -69,10 +68,7 @@ void KVTriggerOrdersWindowController::didAwakeFromNib(QWidget* content) {
 }
 
 void KVTriggerOrdersWindowController::resubscribe() {
-    KLTradeService* service = KLTradeService::tradeService();
-    service->mktUnsbscribeObserver(this);
-    const QStringList codes = model_->codes();
-    if (!codes.isEmpty()) service->mktSubscribeStocks(codes, false, this);
+    prices_.renew(model_->codes());
 }
 
 void KVTriggerOrdersWindowController::onOrderSettingRequest(const QVariantMap& userInfo) {
@@ -95,5 +91,5 @@ void KVTriggerOrdersWindowController::release() {
     if (released_) return;
     released_ = true;
     KLNotificationCenter::defaultCenter().removeObserver(this);
-    KLTradeService::tradeService()->mktUnsbscribeObserver(this);
+    prices_.release();
 }

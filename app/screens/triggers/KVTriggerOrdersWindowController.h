@@ -2,6 +2,7 @@
 // The account's conditional orders with their stocks' live prices; change or delete each.
 
 #include "shell/KVChildViewController.h"
+#include "widgets/KVPriceSubscription.h"
 
 class KVRowButtonDelegate;
 class KVTableView;
@@ -31,4 +32,5 @@ private:
 
     KVTriggerOrdersTableModel* model_ = nullptr;
     bool released_ = false;
+    KVPriceSubscription prices_{this};
 };
