@@ -68,6 +68,7 @@ void KLMarketSocket::mktLoginDecode(kv_packer* packer) {
         }
         mktSubscribes(all);
         mktStatusSubscribe();
+        postNotificationName(kKLNotifyMarketConnection, {}, {{QStringLiteral("Status"), 1}});
         return;
     }
     case 1: {

@@ -10,6 +10,8 @@ KL_NOTIFICATION(kKLNotifyNetworkStatus);
 KL_NOTIFICATION(kKLNotifyDisconnected);
 KL_NOTIFICATION(kKLNotifySessionForceQuit);
 KL_NOTIFICATION(kKLNotifyMarketStatus);
+// The market connection's state: {"Status": 1} once logged in, {"Status": 2} when it is lost.
+KL_NOTIFICATION(kKLNotifyMarketConnection);
 KL_NOTIFICATION(kKLNotifyTipsCount);
 KL_NOTIFICATION(kKLNotifyOrderPasswordRequest);
 KL_NOTIFICATION(kKLNotifyOrderErrorPush);

@@ -217,4 +217,6 @@ void KLTradeService::socketDidDisconnect(AsyncSocket* sock, const QString& error
     // Bytes kept from the old connection would corrupt the first packet of the next one.
     static_cast<KLSocket*>(sock)->remainData().clear();
     if (!error.isEmpty()) postNotificationName(kKLNotifyDisconnected);
+    // Prices stop with the market connection: screens mark them until it is back.
+    if (sock == mktSocket_) postNotificationName(kKLNotifyMarketConnection, {{QStringLiteral("Status"), 2}});
 }

@@ -336,6 +336,14 @@ TEST_F(FaultInjection, LostMarketConnectionComesBackWithItsSubscriptionsWhileTra
     EXPECT_EQ(sim->connectionCount(SimSession::Kind::Market), 0);
     EXPECT_TRUE(serverSubscriptions().empty());
     const size_t mark = ev.named(kKLNotifyMktTradingResponsed).size();
+    // The loss is announced, and so is the new login.
+    const auto connectionStates = [this] {
+        std::vector<int> states;
+        for (const auto& n : rec.named(kKLNotifyMarketConnection))
+            states.push_back(n.userInfo.value(QStringLiteral("Status")).toInt());
+        return states;
+    };
+    ASSERT_TRUE(klWaitFor([&] { return !connectionStates().empty() && connectionStates().back() == 2; }));
 
     for (int i = 0; i < 5 && sim->connectionCount(SimSession::Kind::Market) == 0; ++i) {
         tick();
@@ -343,6 +351,7 @@ TEST_F(FaultInjection, LostMarketConnectionComesBackWithItsSubscriptionsWhileTra
     }
     ASSERT_EQ(sim->connectionCount(SimSession::Kind::Market), 1);
     EXPECT_TRUE(klWaitFor([&] { return serverSubscriptions() == std::vector<QString>{code}; }));
+    EXPECT_TRUE(klWaitFor([&] { return connectionStates().back() == 1; }));
     // Pushed prices flow again.
     EXPECT_TRUE(klWaitFor([&] {
         const auto seen = pricesOf(code, mark);

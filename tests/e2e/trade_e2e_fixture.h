@@ -62,6 +62,6 @@ protected:
     KLTradeService* service = nullptr;
     KLNotificationRecorder rec{{kKLNotifyLogin, kKLNotifyNetworkStatus, kKLNotifyDisconnected,
                                 kKLNotifySessionForceQuit, kKLNotifyPasswordChangeResponsed,
-                                kKLNotifyMarketStatus, kKLNotifyQuantityFavChange,
-                                kKLNotifyRedIncreaseChange}};
+                                kKLNotifyMarketStatus, kKLNotifyQuantityFavChange, kKLNotifyRedIncreaseChange,
+                                kKLNotifyMarketConnection}};
 };
