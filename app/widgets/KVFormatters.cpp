@@ -45,6 +45,27 @@ QString kvStockName(const KLStock& stock) {
     return stock.name();
 }
 
+bool kvQuantityTextCountsLots(const QString& text) {
+    const QString trimmed = text.trimmed();
+    return trimmed.endsWith(QChar(0x624B)) || trimmed.endsWith(QLatin1Char('L')) ||
+           trimmed.endsWith(QLatin1Char('l'));
+}
+
+std::optional<uint64_t> kvQuantityFromText(const QString& text, uint64_t lot) {
+    QString digits = text.trimmed();
+    const bool lots = kvQuantityTextCountsLots(digits);
+    if (lots) digits = digits.chopped(1).trimmed();
+    if (digits.isEmpty()) return std::nullopt;
+    for (const QChar c : std::as_const(digits))
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return std::nullopt;
+    bool ok = false;
+    const uint64_t count = digits.toULongLong(&ok);
+    if (!ok) return std::nullopt;
+    if (!lots) return count;
+    if (lot == 0 || (count != 0 && lot > UINT64_MAX / count)) return std::nullopt;
+    return count * lot;
+}
+
 std::optional<int32_t> kvPriceFromText(const QString& text) {
     static const QRegularExpression form(QStringLiteral(R"(^(\d{0,7})(?:\.(\d{0,20}))?$)"));
     const QString trimmed = text.trimmed();

@@ -31,3 +31,9 @@ QString kvStockName(const KLStock& stock);
 // "2.3" is 2300 exactly; digits past the third decimal are dropped. Nothing for empty or malformed
 // text, a sign, or a value beyond the range of a price.
 std::optional<int32_t> kvPriceFromText(const QString& text);
+// A typed quantity in shares: plain digits are shares; digits followed by "手" or "L" (either case)
+// count board lots of size lot ("3手" with a lot of 500 is 1500). Nothing for empty or malformed text,
+// lots without a known lot size, or a count beyond 64 bits.
+std::optional<uint64_t> kvQuantityFromText(const QString& text, uint64_t lot);
+// Whether text ends in a board-lot mark ("手", "L" or "l").
+bool kvQuantityTextCountsLots(const QString& text);

@@ -39,6 +39,32 @@ TEST(Formatters, TypedPricesAreReadFromTheirDigitsExactly) {
         EXPECT_EQ(kvPriceFromText(QString::fromLatin1(c.text)), c.price) << c.text;
 }
 
+TEST(Formatters, TypedQuantitiesCountSharesOrBoardLots) {
+    const struct {
+        const char* text;
+        uint64_t lot;
+        std::optional<uint64_t> shares;
+    } cases[] = {
+        {"1500", 500, 1500},
+        {"3手", 500, 1500},
+        {"3L", 100, 300},
+        {" 3 l ", 2000, 6000},
+        {"0手", 500, 0},
+        {"3手", 0, std::nullopt}, // no stock yet: a lot count means nothing
+        {"手", 500, std::nullopt},
+        {"L", 500, std::nullopt},
+        {"3.5手", 500, std::nullopt},
+        {"-3L", 500, std::nullopt},
+        {"3手手", 500, std::nullopt},
+        {"", 500, std::nullopt},
+        {"18446744073709551615", 500, UINT64_MAX},
+        {"18446744073709551616", 500, std::nullopt},
+        {"9223372036854775808L", 2, std::nullopt}, // the product overflows
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kvQuantityFromText(QString::fromUtf8(c.text), c.lot), c.shares) << c.text;
+}
+
 TEST(Formatters, PricesChangesAndPercentagesHaveThreeDecimals) {
     EXPECT_EQ(kvPriceText(3250), QStringLiteral("3.250"));
     EXPECT_EQ(kvPriceText(0), QStringLiteral("0.000"));

@@ -26,6 +26,7 @@
 #include <QCheckBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -383,6 +384,58 @@ TEST_F(OrderPanelGui, TheBookIsForFullServiceAndAClickTakesItsPriceItsQuantityOr
     click(2, KVPriceTableModel::kQuantityColumn); // the quantity alone
     EXPECT_EQ(panel->order()->price(), bestBid.price());
     EXPECT_EQ(panel->quantityField->text(), QString::number(thirdAsk.quantity()));
+}
+
+TEST_F(OrderPanelGui, ADoubleClickOnALevelTakesItsPriceAndOneLot) {
+    KVOrderWindowController* panel = openOrdinary();
+    ASSERT_TRUE(panel->priceTable);
+    pick(panel, QStringLiteral("00700"));
+    ASSERT_TRUE(waitUntil([panel] { return panel->priceModel()->options().size() == 10; }));
+    QueueHold hold(service->queue());
+    settle(50);
+    const uint64_t lot = panel->order()->unit();
+    ASSERT_GT(lot, 0u);
+    KVTableView* table = panel->priceTable;
+    for (const int column : {int(KVPriceTableModel::kLabelColumn), int(KVPriceTableModel::kQuantityColumn)}) {
+        SCOPED_TRACE(column);
+        const SLPriceOption level = panel->priceModel()->options().at(3);
+        ASSERT_NE(level.quantity(), lot); // so a single click's quantity would show
+        const QPoint at = table->visualRect(table->model()->index(3, column)).center();
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, at);
+        EXPECT_EQ(panel->order()->price(), level.price());
+        EXPECT_EQ(panel->priceField->text(), kvPriceEditString(level.price()));
+        EXPECT_EQ(panel->quantityField->text(), QString::number(lot));
+    }
+}
+
+TEST_F(OrderPanelGui, ACountOfBoardLotsTypedBecomesShares) {
+    // Digits come from the keys, "手" from the input method, as a Chinese keyboard gives it.
+    const auto type = [](QLineEdit* field, const QString& digits, const QString& mark) {
+        QTest::keyClicks(field, digits);
+        if (mark == QStringLiteral("手")) {
+            QInputMethodEvent commit;
+            commit.setCommitString(mark);
+            QApplication::sendEvent(field, &commit);
+        } else {
+            QTest::keyClicks(field, mark);
+        }
+    };
+    KVOrderWindowController* panel = openOrdinary();
+    // Without a stock the count waits for one.
+    type(panel->quantityField, QStringLiteral("3"), QStringLiteral("手"));
+    EXPECT_EQ(panel->quantityField->text(), QStringLiteral("3手"));
+    pick(panel, QStringLiteral("00700"));
+    ASSERT_TRUE(waitUntil([panel] { return panel->order()->unit() > 0; }));
+    const uint64_t lot = panel->order()->unit();
+    for (const char* mark : {"手", "L", "l"}) {
+        SCOPED_TRACE(mark);
+        retype(panel->quantityField, QString());
+        type(panel->quantityField, QStringLiteral("3"), QString::fromUtf8(mark));
+        EXPECT_EQ(panel->quantityField->text(), QString::number(3 * lot));
+    }
+    retype(panel->quantityField, QStringLiteral("3x")); // refused by the field
+    EXPECT_EQ(panel->quantityField->text(), QStringLiteral("3"));
 }
 
 TEST_F(OrderPanelGui, AnAuctionSellNeedsNoPrice) {

@@ -99,8 +99,10 @@ int32_t fieldPrice(const QLineEdit* field) {
     return field ? kvPriceFromText(field->text()).value_or(0) : 0;
 }
 
-uint64_t fieldQuantity(const QLineEdit* field) {
-    return field ? field->text().trimmed().toULongLong() : 0;
+// The shares a quantity field holds: a count of shares, or of board lots ("3手", "3L"); 0 when empty
+// or unreadable.
+uint64_t fieldQuantity(const QLineEdit* field, uint64_t lot) {
+    return field ? kvQuantityFromText(field->text(), lot).value_or(0) : 0;
 }
 
 QToolButton* imageButton(const QString& image, const QString& fallback, QWidget* parent) {
@@ -138,7 +140,7 @@ QLineEdit* textField(QWidget* parent, const QString& pattern) {
 }
 
 const QString kPricePattern = QStringLiteral(R"(\d{0,7}(\.\d*)?)");
-const QString kQuantityPattern = QStringLiteral(R"(\d{0,18})");
+const QString kQuantityPattern = QStringLiteral(R"(\d{0,18}[手Ll]?)");
 
 // A stepper: up above down.
 QWidget* stepper(QToolButton*& up, QToolButton*& down, QWidget* parent) {
@@ -198,7 +200,8 @@ bool KVOrderWindowController::showsPriceTable() const {
 
 QVariantMap KVOrderWindowController::orderEntry() const {
     // The form is gathered first: a quantity the user typed (or stepped to) is what the layout keeps.
-    if (quantityField && quantityField->isModified()) order_->setQuantity(fieldQuantity(quantityField));
+    if (quantityField && quantityField->isModified())
+        order_->setQuantity(fieldQuantity(quantityField, order_->unit()));
     QVariantMap entry;
     if (!order_->code().isEmpty()) entry.insert(kCode, order_->code());
     if (order_->quantity() != 0) entry.insert(kQuantity, QVariant::fromValue<qulonglong>(order_->quantity()));
@@ -348,6 +351,7 @@ QWidget* KVOrderWindowController::buildForm(QWidget* content) {
     grid->addLayout(buttons, row, 0, 1, 4);
 
     connect(codeField, &QLineEdit::textEdited, this, &KVOrderWindowController::onCodeEdited);
+    connect(quantityField, &QLineEdit::textEdited, this, &KVOrderWindowController::onQuantityEdited);
     connect(codePickerButton, &QToolButton::clicked, this, &KVOrderWindowController::onCodePicker);
     if (priceField) {
         connect(priceField, &QLineEdit::textEdited, this, &KVOrderWindowController::onPriceEdited);
@@ -457,6 +461,8 @@ KVTableView* KVOrderWindowController::buildPriceTable(QWidget* content) {
                                2 * priceTable->frameWidth());
     connect(priceTable, &QAbstractItemView::clicked, this,
             [this](const QModelIndex& index) { onPriceTableClick(index.row(), index.column()); });
+    connect(priceTable, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex& index) { onPriceTableDoubleClick(index.row()); });
     connect(priceTable, &QAbstractItemView::entered, this,
             [this](const QModelIndex& index) { priceModel_->setOverCell(index.row(), index.column()); });
     connect(priceTable, &KVTableView::hoverRowChanged, this, [this](int row) {
@@ -617,6 +623,16 @@ void KVOrderWindowController::onPriceEdited(const QString& text) {
     showLimits();
 }
 
+void KVOrderWindowController::onQuantityEdited(const QString& text) {
+    // A count of board lots turns into shares as soon as its mark is typed, so the field always
+    // shows what will be sent; without a stock it waits for one.
+    if (!kvQuantityTextCountsLots(text)) return;
+    const std::optional<uint64_t> shares = kvQuantityFromText(text, order_->unit());
+    if (!shares) return;
+    quantityField->setText(QString::number(*shares));
+    quantityField->setModified(true);
+}
+
 void KVOrderWindowController::onCodePicker() {
     if (codeList->isVisible()) {
         codeList->hide();
@@ -723,7 +739,7 @@ void KVOrderWindowController::onPriceStepper(bool up) {
 }
 
 void KVOrderWindowController::onQuantityStepper(bool up) {
-    const uint64_t current = fieldQuantity(quantityField);
+    const uint64_t current = fieldQuantity(quantityField, order_->unit());
     const uint64_t unit = order_->unit();
     uint64_t next = 0;
     if (up) {
@@ -768,6 +784,19 @@ void KVOrderWindowController::onPriceTableClick(int row, int column) {
     }
 }
 
+void KVOrderWindowController::onPriceTableDoubleClick(int row) {
+    // A quick order at a level: its price and one board lot, whatever column the clicks hit.
+    SLPriceOption* option = priceModel_->optionAt(std::clamp(row, 0, KVPriceTableModel::kLevels - 1));
+    if (!option || !priceField || option->price() <= 0) return;
+    order_->setPrice(option->price());
+    priceField->clear();
+    updatePrice();
+    order_->setQuantity(order_->unit());
+    quantityField->setText(order_->unit() ? QString::number(order_->unit()) : QString());
+    quantityField->setModified(true);
+    quantityField->setFocus();
+}
+
 // Submitting --------------------------------------------------------------------------------------
 
 void KVOrderWindowController::onTradeClick(bool sell) {
@@ -795,7 +824,7 @@ void KVOrderWindowController::onTradeClick(bool sell) {
 }
 
 void KVOrderWindowController::gatherForm() {
-    order_->setQuantity(fieldQuantity(quantityField));
+    order_->setQuantity(fieldQuantity(quantityField, order_->unit()));
     if (isConditional()) order_->setTriggerPrice(uint32_t(fieldPrice(triggerPriceField)));
 }
 

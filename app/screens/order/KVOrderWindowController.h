@@ -135,6 +135,8 @@ private:
 
     void onCodeEdited(const QString& text);
     void onPriceEdited(const QString& text);
+    void onQuantityEdited(const QString& text);
+    void onPriceTableDoubleClick(int row);
     void chooseCodeRow(int row);
     void chooseQuantityRow(int row);
     void onExpiryPicked(const QDate& date);
