@@ -8,9 +8,17 @@
 // Prints the main thread's time per update (its processor time), alone and with the table's repaints
 // shared out over the updates, as a share of a 16 ms frame; and the repaints of the table per second
 // (the model announces changes at most 30 times a second, over the cells a price moves).
+//
+// Then the chart panel's drawing alone: a KVChartView holding 2 000 day candles (a random walk, with
+// MA5, MA10 and MA20 and volumes) repainted into an offscreen image of 900 × 500; prints the median
+// and p99 of the main thread's time per repaint.
 #include "market/KLTradingData.h"
+#include "model/KLKLineItem.h"
 #include "model/KLPosition.h"
+#include "model/KLSymbolData.h"
 #include "model/KLUser.h"
+#include "screens/chart/KVChartSeries.h"
+#include "screens/chart/KVChartView.h"
 #include "screens/profile/KVPositionsTableModel.h"
 #include "service/KLDataCenter.h"
 #include "widgets/KVRowButtonDelegate.h"
@@ -19,6 +27,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -38,6 +47,9 @@ constexpr int kUpdatesPerSecond = 200;
 constexpr int kSeconds = 10;
 constexpr double kFrameMs = 16.0;
 constexpr double kGoalPercent = 10.0;
+constexpr int kCandles = 2000;
+constexpr int kChartRepaints = 200;
+constexpr double kChartGoalMs = 8.0;
 
 // The main thread's own processor time, so that other work on the machine does not count.
 double threadMs() {
@@ -91,6 +103,33 @@ KLUserRef makeUser(std::mt19937& random) {
     }
     user->setPositions(positions);
     return user;
+}
+
+// Day candles walking from 50.000 in steps of up to 1 %, with volumes and moving averages.
+KLSymbolDataRef makeCandles(std::mt19937& random) {
+    auto data = std::make_shared<KLSymbolData>();
+    data->setCode(700);
+    data->setType(2);
+    QList<KLKLineItemRef> candles;
+    int32_t close = 50000;
+    uint32_t time = 1400000000;
+    for (int i = 0; i < kCandles; ++i) {
+        auto c = std::make_shared<KLKLineItem>();
+        const int32_t open = close;
+        close = std::max<int32_t>(100, open + int32_t(int64_t(random() % 1001) * open / 50000) - open / 100);
+        c->setTime(time += 86400);
+        c->setOpen(open);
+        c->setClose(close);
+        c->setHigh(std::max(open, close) + int32_t(random() % 300));
+        c->setLow(std::max<int32_t>(1, std::min(open, close) - int32_t(random() % 300)));
+        c->setVolume(100000 + random() % 5000000);
+        c->setTurnover(c->volume() * uint64_t((open + close) / 2));
+        candles.append(c);
+    }
+    KLKLineItem::computeMovingAverages(candles);
+    for (const KLKLineItemRef& c : candles)
+        data->items().append(c);
+    return data;
 }
 
 } // namespace
@@ -206,5 +245,28 @@ int main(int argc, char** argv) {
     std::printf("  main thread busy with the table:      %.2f %% of the run\n",
                 (std::accumulate(updateMs.begin(), updateMs.end(), 0.0) + paintTotal) / (seconds * 1000.0) *
                     100.0);
+
+    // The chart's drawing alone, into an image, as often as a pointer moving over it asks.
+    KVChartSeries series;
+    series.setData(KVChartSeries::kDays, makeCandles(random));
+    KVChartView chart;
+    chart.resize(900, 500);
+    chart.setSeries(&series);
+    QImage image(chart.size(), QImage::Format_ARGB32_Premultiplied);
+    for (int i = 0; i < 10; ++i)
+        chart.render(&image);
+    std::vector<double> chartMs;
+    chartMs.reserve(kChartRepaints);
+    for (int i = 0; i < kChartRepaints; ++i) {
+        const double start = threadMs();
+        chart.render(&image);
+        chartMs.push_back(threadMs() - start);
+    }
+    const double chartMedian = percentile(chartMs, 0.5);
+    std::printf("chart: %d day candles with MA5, MA10, MA20 and volumes, %dx%d image, %d repaints\n",
+                series.count(), image.width(), image.height(), kChartRepaints);
+    std::printf(
+        "  repaint:                              median %.3f ms   p99 %.3f ms  (goal: under %.0f ms) %s\n",
+        chartMedian, percentile(chartMs, 0.99), kChartGoalMs, chartMedian < kChartGoalMs ? "met" : "NOT MET");
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "screens/KVPanelCatalog.h"
 
 #include "screens/balance/KVBalanceWindowController.h"
+#include "screens/chart/KVChartWindowController.h"
 #include "screens/clock/KVClockWindowController.h"
 #include "screens/history/KVOrderHistoryWindowController.h"
 #include "screens/order/KVOrderWindowController.h"
@@ -30,5 +31,6 @@ void kvRegisterPanelClasses() {
     add<KVBalanceWindowController>();
     add<KVFavoriteStocksWindowController>();
     add<KVClockWindowController>();
+    add<KVChartWindowController>();
     add<KVOrderWindowController>();
 }

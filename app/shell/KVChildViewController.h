@@ -39,6 +39,10 @@ public:
     void becomeActive();
     // Before the panel goes: subscriptions and observers are released here.
     virtual void willClose() {}
+    // What the panel keeps in the saved layout beside its frame (empty: nothing), handed back to a
+    // panel made from the layout.
+    virtual QVariantMap panelState() const { return {}; }
+    virtual void restorePanelState(const QVariantMap& state) { (void)state; }
 
     // Registry of the program's panel classes.
     using Factory = std::function<KVChildViewController*()>;

@@ -2,6 +2,7 @@
 
 #include "model/KLOrder.h"
 #include "net/ReachabilityMonitor.h"
+#include "screens/alerts/KVPriceAlertMonitor.h"
 #include "screens/order/KVOrderWindowController.h"
 #include "screens/preferences/KVPreferencesWindowController.h"
 #include "service/KLDataCenter.h"
@@ -45,6 +46,7 @@ constexpr uint16_t kClickTradeLock = 30050;
 constexpr uint16_t kClickTradeUnlock = 30045;
 constexpr uint16_t kClickPreference = 30030;
 constexpr uint16_t kClickLogout = 30533;
+constexpr uint16_t kClickChart = 30020;
 
 // The layout a user without a saved one starts with.
 QVariantList defaultLayout() {
@@ -69,6 +71,10 @@ KVMainWindowController::KVMainWindowController(bool demo, QWidget* parent) : QMa
     statusLabel = new QLabel(this);
     statusBar()->addWidget(statusImageView);
     statusBar()->addWidget(statusLabel, 1);
+    marketDownLabel = new QLabel(tr("行情连接已断开，价格暂停更新"), this);
+    marketDownLabel->setStyleSheet(QStringLiteral("color: #C0392B;"));
+    marketDownLabel->hide();
+    statusBar()->addPermanentWidget(marketDownLabel);
     if (demo) statusBar()->addPermanentWidget(new QLabel(tr("演示券商：模拟成交，不涉及真实资金"), this));
     setConnected(true);
 
@@ -83,6 +89,8 @@ KVMainWindowController::KVMainWindowController(bool demo, QWidget* parent) : QMa
             &KVMainWindowController::fitAreaToVisible);
     setCentralWidget(scrollArea_);
     resize(1200, 760);
+    // Before the panels: their tables show its marks.
+    new KVPriceAlertMonitor(this);
     restoreChildWindowState();
     // The session manager asking the program to save is one of the moments the layout is saved.
     connect(qApp, &QGuiApplication::commitDataRequest, this, &KVMainWindowController::saveChildWindowState);
@@ -160,8 +168,10 @@ void KVMainWindowController::buildToolbar() {
                                     QStringLiteral("KVFavoriteStocksWindowController"), 30010);
     QAction* clock = classAction(tr("小时钟"), QStringLiteral("Toolbar_Help_Clock"),
                                  QStringLiteral("KVClockWindowController"), 30501);
-    panelActions_ = {normal, condition, auction,      triggers,     trades,   profile,
-                     today,  balance,   tradeHistory, orderHistory, favorite, clock};
+    QAction* chart = classAction(tr("图表"), QStringLiteral("Toolbar_Chart"),
+                                 QStringLiteral("KVChartWindowController"), kClickChart);
+    panelActions_ = {normal,  condition,    auction,      triggers, trades, profile, today,
+                     balance, tradeHistory, orderHistory, favorite, chart,  clock};
 
     group(tr("交易"), QStringLiteral("ToolBar_Trade_Ordinary"),
           {normal, condition, auction, nullptr, triggers});
@@ -170,6 +180,7 @@ void KVMainWindowController::buildToolbar() {
     group(tr("统计"), QStringLiteral("Toolbar_Account_Statistics"), {today, balance});
     group(tr("历史"), QStringLiteral("Toolbar_History_Order"), {orderHistory, tradeHistory});
     toolbar->addAction(favorite);
+    toolbar->addAction(chart);
     toolbar->addAction(clock);
     toolbar->addSeparator();
 
@@ -323,6 +334,9 @@ void KVMainWindowController::observe() {
             setTradeLocked(!tradeLocked_);
         else if (orderPasswordController_)
             orderPasswordController_->showSheet(); // a refused password: the sheet again, empty
+    });
+    center.addObserver(this, kKLNotifyMarketConnection, [this](const KLNotification& n) {
+        marketDownLabel->setVisible(n.userInfo.value(QStringLiteral("Status")).toInt() == 2);
     });
     center.addObserver(this, kKLNotifyNetworkStatus, [this](const KLNotification& n) {
         const bool connected = n.userInfo.value(QStringLiteral("Status")).toInt() == 1;
@@ -533,6 +547,8 @@ void KVMainWindowController::saveChildWindowState() {
                           {QStringLiteral("Frame"), KVPanelGeometry::rectText(frame)}};
         if (const auto* order = qobject_cast<const KVOrderWindowController*>(c))
             entry.insert(QStringLiteral("Order"), order->orderEntry());
+        if (const QVariantMap state = c->panelState(); !state.isEmpty())
+            entry.insert(QStringLiteral("State"), state);
         entries.append(entry);
     }
     defaults.setObject(entries, kLayoutSetting);
@@ -565,6 +581,8 @@ void KVMainWindowController::restoreChildWindowState() {
             if (order) frame->setWidth(order->panelWidth()); // the width follows the kind and the user
             c->view()->setGeometry(QRect(frame->topLeft(), frame->size().expandedTo(c->view()->minSize())));
         }
+        if (const auto state = map.constFind(QStringLiteral("State")); state != map.constEnd())
+            c->restorePanelState(state->toMap());
     }
     parentView_->growToPanels();
     fitAreaToVisible();

@@ -80,6 +80,8 @@ public:
     QAction* onlineConsultationItem = nullptr;
     QLabel* statusLabel = nullptr;
     QLabel* statusImageView = nullptr;
+    // Shown while the market connection is lost: prices on screen are not moving.
+    QLabel* marketDownLabel = nullptr;
 
 signals:
     void lockRequested();

@@ -151,7 +151,7 @@ TEST_F(MainWindowGui, EveryPanelActionOpensItsPanelWithTitleIconAndMinimumSize) 
             classes << panelClass;
     }
     EXPECT_EQ(orderActions, 3); // ordinary, conditional, auction
-    EXPECT_EQ(classes.size(), 9);
+    EXPECT_EQ(classes.size(), 10);
     // Each order action opens one more panel; every other class is open once, however often asked.
     for (QAction* action : main()->findChildren<QAction*>())
         if (action->property("kvPanelClass").isValid()) action->trigger();

@@ -12,6 +12,7 @@
 #include "shell/KVMainWindowController.h"
 #include "support/KLUserDefaults.h"
 #include "support/kl_test_util.h"
+#include "widgets/KVQuoteFreshness.h"
 #include "widgets/KVTheme.h"
 
 #include <QAbstractButton>
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
 
@@ -244,4 +246,17 @@ TEST_F(PreferencesGui, PromptsAndLanguageAreStoredAndShownAgain) {
     prefs->close();
     open(KVPreferencesWindowController::RegularTab);
     EXPECT_TRUE(regular->traditionalButton->isChecked());
+}
+
+TEST_F(PreferencesGui, TheStalePriceLimitIsStoredLocallyAndShownAgain) {
+    KVPreferencesWindowController* prefs = open(KVPreferencesWindowController::RegularTab);
+    KVPrefRegularViewController* regular = prefs->regularTab();
+    EXPECT_EQ(regular->staleSecondsBox->value(), KVQuoteFreshness::kDefaultLimitSeconds);
+    EXPECT_EQ(local().integerForUserKey(KVQuoteFreshness::kLimitSetting), 0); // showing stores nothing
+    regular->staleSecondsBox->setValue(45);
+    EXPECT_EQ(local().integerForUserKey(KVQuoteFreshness::kLimitSetting), 45);
+    EXPECT_EQ(KVQuoteFreshness::shared().limitSeconds(), 45);
+    prefs->close();
+    open(KVPreferencesWindowController::RegularTab);
+    EXPECT_EQ(regular->staleSecondsBox->value(), 45);
 }

@@ -80,6 +80,84 @@
     </message>
 </context>
 <context>
+    <name>KVChartView</name>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>开盘</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>最高</source>
+        <translation>High</translation>
+    </message>
+    <message>
+        <source>最低</source>
+        <translation>Low</translation>
+    </message>
+    <message>
+        <source>收盘</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>价格</source>
+        <translation>Price</translation>
+    </message>
+    <message>
+        <source>均价</source>
+        <translation>Avg. price</translation>
+    </message>
+    <message>
+        <source>成交量</source>
+        <translation>Volume</translation>
+    </message>
+</context>
+<context>
+    <name>KVChartWindowController</name>
+    <message>
+        <source>图表</source>
+        <translation>Chart</translation>
+    </message>
+    <message>
+        <source>代码/名称</source>
+        <translation>Code/Name</translation>
+    </message>
+    <message>
+        <source>分时</source>
+        <translation>Intraday</translation>
+    </message>
+    <message>
+        <source>日K</source>
+        <translation>Daily</translation>
+    </message>
+    <message>
+        <source>周K</source>
+        <translation>Weekly</translation>
+    </message>
+    <message>
+        <source>月K</source>
+        <translation>Monthly</translation>
+    </message>
+    <message>
+        <source>请输入股票代码</source>
+        <translation>Enter a stock code</translation>
+    </message>
+    <message>
+        <source>无匹配股票！</source>
+        <translation>No matching stock!</translation>
+    </message>
+    <message>
+        <source>本账户未开通图表行情</source>
+        <translation>Charts are not available for this account</translation>
+    </message>
+    <message>
+        <source>暂无图表数据</source>
+        <translation>No chart data yet</translation>
+    </message>
+</context>
+<context>
     <name>KVClockWindowController</name>
     <message>
         <source>小时钟</source>
@@ -145,6 +223,14 @@
     <message>
         <source>删除</source>
         <translation>Delete</translation>
+    </message>
+    <message>
+        <source>价格提醒</source>
+        <translation>Price Alert</translation>
+    </message>
+    <message>
+        <source>图表</source>
+        <translation>Chart</translation>
     </message>
 </context>
 <context>
@@ -483,6 +569,14 @@
     <message>
         <source>交易操作失败</source>
         <translation>Trade Failed</translation>
+    </message>
+    <message>
+        <source>行情连接已断开，价格暂停更新</source>
+        <translation>Market data connection lost; prices are paused</translation>
+    </message>
+    <message>
+        <source>图表</source>
+        <translation>Chart</translation>
     </message>
 </context>
 <context>
@@ -999,6 +1093,14 @@
         <source>涨跌颜色：</source>
         <translation>Price colours:</translation>
     </message>
+    <message>
+        <source> 秒</source>
+        <translation> s</translation>
+    </message>
+    <message>
+        <source>交易时段内价格停止更新多久后变灰：</source>
+        <translation>Grey out a price during trading after no update for:</translation>
+    </message>
 </context>
 <context>
     <name>KVPreferencesWindowController</name>
@@ -1028,6 +1130,108 @@
     </message>
 </context>
 <context>
+    <name>KVPriceAlertMonitor</name>
+    <message>
+        <source>%1 现价 %2，已升至提醒价 %3</source>
+        <translation>%1 at %2, has risen to the alert price %3</translation>
+    </message>
+    <message>
+        <source>%1 现价 %2，已跌至提醒价 %3</source>
+        <translation>%1 at %2, has fallen to the alert price %3</translation>
+    </message>
+    <message>
+        <source>%1 涨幅 %2%，已达提醒涨幅 %3%</source>
+        <translation>%1 up %2%, reached the alert rise of %3%</translation>
+    </message>
+    <message>
+        <source>%1 跌幅 %2%，已达提醒跌幅 %3%</source>
+        <translation>%1 down %2%, reached the alert fall of %3%</translation>
+    </message>
+    <message>
+        <source>价格提醒</source>
+        <translation>Price Alert</translation>
+    </message>
+    <message>
+        <source>已设价格提醒</source>
+        <translation>Price alert set</translation>
+    </message>
+</context>
+<context>
+    <name>KVPriceAlertSheet</name>
+    <message>
+        <source>价格提醒</source>
+        <translation>Price Alert</translation>
+    </message>
+    <message>
+        <source>价格提醒：%1</source>
+        <translation>Price alert: %1</translation>
+    </message>
+    <message>
+        <source>现价 %1</source>
+        <translation>Last %1</translation>
+    </message>
+    <message>
+        <source>不提醒</source>
+        <translation>Off</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>清除</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>最高价</source>
+        <translation>High price</translation>
+    </message>
+    <message>
+        <source>最低价</source>
+        <translation>Low price</translation>
+    </message>
+    <message>
+        <source>涨幅%</source>
+        <translation>Rise %</translation>
+    </message>
+    <message>
+        <source>跌幅%</source>
+        <translation>Fall %</translation>
+    </message>
+    <message>
+        <source>%1不是有效的数字</source>
+        <translation>%1 is not a valid number</translation>
+    </message>
+    <message>
+        <source>%1不能为负数</source>
+        <translation>%1 cannot be negative</translation>
+    </message>
+    <message>
+        <source>%1不能超过 1000%</source>
+        <translation>%1 cannot exceed 1000%</translation>
+    </message>
+    <message>
+        <source>涨幅</source>
+        <translation>Rise</translation>
+    </message>
+    <message>
+        <source>跌幅</source>
+        <translation>Fall</translation>
+    </message>
+    <message>
+        <source>最高价必须高于最低价</source>
+        <translation>The high price must be above the low price</translation>
+    </message>
+    <message>
+        <source>提醒未能保存</source>
+        <translation>The alert could not be saved</translation>
+    </message>
+</context>
+<context>
     <name>KVProfileWindowController</name>
     <message>
         <source>资金和持仓</source>
@@ -1043,6 +1247,17 @@
     <message>
         <source>设置常用数量</source>
         <translation>Set common quantities</translation>
+    </message>
+</context>
+<context>
+    <name>KVQuoteFreshness</name>
+    <message>
+        <source>行情已%1秒未更新</source>
+        <translation>No update for %1 s</translation>
+    </message>
+    <message>
+        <source>行情已%1分%2秒未更新</source>
+        <translation>No update for %1 min %2 s</translation>
     </message>
 </context>
 <context>

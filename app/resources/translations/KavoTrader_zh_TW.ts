@@ -80,6 +80,84 @@
     </message>
 </context>
 <context>
+    <name>KVChartView</name>
+    <message>
+        <source>时间</source>
+        <translation>時間</translation>
+    </message>
+    <message>
+        <source>开盘</source>
+        <translation>開市</translation>
+    </message>
+    <message>
+        <source>最高</source>
+        <translation>最高</translation>
+    </message>
+    <message>
+        <source>最低</source>
+        <translation>最低</translation>
+    </message>
+    <message>
+        <source>收盘</source>
+        <translation>收市</translation>
+    </message>
+    <message>
+        <source>价格</source>
+        <translation>價格</translation>
+    </message>
+    <message>
+        <source>均价</source>
+        <translation>均價</translation>
+    </message>
+    <message>
+        <source>成交量</source>
+        <translation>成交量</translation>
+    </message>
+</context>
+<context>
+    <name>KVChartWindowController</name>
+    <message>
+        <source>图表</source>
+        <translation>圖表</translation>
+    </message>
+    <message>
+        <source>代码/名称</source>
+        <translation>代碼/名稱</translation>
+    </message>
+    <message>
+        <source>分时</source>
+        <translation>分時</translation>
+    </message>
+    <message>
+        <source>日K</source>
+        <translation>日K</translation>
+    </message>
+    <message>
+        <source>周K</source>
+        <translation>週K</translation>
+    </message>
+    <message>
+        <source>月K</source>
+        <translation>月K</translation>
+    </message>
+    <message>
+        <source>请输入股票代码</source>
+        <translation>請輸入股票代碼</translation>
+    </message>
+    <message>
+        <source>无匹配股票！</source>
+        <translation>無匹配股票！</translation>
+    </message>
+    <message>
+        <source>本账户未开通图表行情</source>
+        <translation>本帳戶未開通圖表行情</translation>
+    </message>
+    <message>
+        <source>暂无图表数据</source>
+        <translation>暫無圖表數據</translation>
+    </message>
+</context>
+<context>
     <name>KVClockWindowController</name>
     <message>
         <source>小时钟</source>
@@ -145,6 +223,14 @@
     <message>
         <source>删除</source>
         <translation>刪除</translation>
+    </message>
+    <message>
+        <source>价格提醒</source>
+        <translation>價格提醒</translation>
+    </message>
+    <message>
+        <source>图表</source>
+        <translation>圖表</translation>
     </message>
 </context>
 <context>
@@ -483,6 +569,14 @@
     <message>
         <source>交易操作失败</source>
         <translation>交易操作失敗</translation>
+    </message>
+    <message>
+        <source>行情连接已断开，价格暂停更新</source>
+        <translation>行情連線已中斷，價格暫停更新</translation>
+    </message>
+    <message>
+        <source>图表</source>
+        <translation>圖表</translation>
     </message>
 </context>
 <context>
@@ -999,6 +1093,14 @@
         <source>涨跌颜色：</source>
         <translation>升跌顏色：</translation>
     </message>
+    <message>
+        <source> 秒</source>
+        <translation> 秒</translation>
+    </message>
+    <message>
+        <source>交易时段内价格停止更新多久后变灰：</source>
+        <translation>交易時段內價格停止更新多久後變灰：</translation>
+    </message>
 </context>
 <context>
     <name>KVPreferencesWindowController</name>
@@ -1028,6 +1130,108 @@
     </message>
 </context>
 <context>
+    <name>KVPriceAlertMonitor</name>
+    <message>
+        <source>%1 现价 %2，已升至提醒价 %3</source>
+        <translation>%1 現價 %2，已升至提醒價 %3</translation>
+    </message>
+    <message>
+        <source>%1 现价 %2，已跌至提醒价 %3</source>
+        <translation>%1 現價 %2，已跌至提醒價 %3</translation>
+    </message>
+    <message>
+        <source>%1 涨幅 %2%，已达提醒涨幅 %3%</source>
+        <translation>%1 升幅 %2%，已達提醒升幅 %3%</translation>
+    </message>
+    <message>
+        <source>%1 跌幅 %2%，已达提醒跌幅 %3%</source>
+        <translation>%1 跌幅 %2%，已達提醒跌幅 %3%</translation>
+    </message>
+    <message>
+        <source>价格提醒</source>
+        <translation>價格提醒</translation>
+    </message>
+    <message>
+        <source>已设价格提醒</source>
+        <translation>已設價格提醒</translation>
+    </message>
+</context>
+<context>
+    <name>KVPriceAlertSheet</name>
+    <message>
+        <source>价格提醒</source>
+        <translation>價格提醒</translation>
+    </message>
+    <message>
+        <source>价格提醒：%1</source>
+        <translation>價格提醒：%1</translation>
+    </message>
+    <message>
+        <source>现价 %1</source>
+        <translation>現價 %1</translation>
+    </message>
+    <message>
+        <source>不提醒</source>
+        <translation>不提醒</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>確定</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>清除</source>
+        <translation>清除</translation>
+    </message>
+    <message>
+        <source>最高价</source>
+        <translation>最高價</translation>
+    </message>
+    <message>
+        <source>最低价</source>
+        <translation>最低價</translation>
+    </message>
+    <message>
+        <source>涨幅%</source>
+        <translation>升幅%</translation>
+    </message>
+    <message>
+        <source>跌幅%</source>
+        <translation>跌幅%</translation>
+    </message>
+    <message>
+        <source>%1不是有效的数字</source>
+        <translation>%1不是有效的數字</translation>
+    </message>
+    <message>
+        <source>%1不能为负数</source>
+        <translation>%1不能為負數</translation>
+    </message>
+    <message>
+        <source>%1不能超过 1000%</source>
+        <translation>%1不能超過 1000%</translation>
+    </message>
+    <message>
+        <source>涨幅</source>
+        <translation>升幅</translation>
+    </message>
+    <message>
+        <source>跌幅</source>
+        <translation>跌幅</translation>
+    </message>
+    <message>
+        <source>最高价必须高于最低价</source>
+        <translation>最高價必須高於最低價</translation>
+    </message>
+    <message>
+        <source>提醒未能保存</source>
+        <translation>提醒未能儲存</translation>
+    </message>
+</context>
+<context>
     <name>KVProfileWindowController</name>
     <message>
         <source>资金和持仓</source>
@@ -1043,6 +1247,17 @@
     <message>
         <source>设置常用数量</source>
         <translation>設定常用數量</translation>
+    </message>
+</context>
+<context>
+    <name>KVQuoteFreshness</name>
+    <message>
+        <source>行情已%1秒未更新</source>
+        <translation>行情已%1秒未更新</translation>
+    </message>
+    <message>
+        <source>行情已%1分%2秒未更新</source>
+        <translation>行情已%1分%2秒未更新</translation>
     </message>
 </context>
 <context>

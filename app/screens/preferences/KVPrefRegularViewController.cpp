@@ -7,11 +7,13 @@
 #include "support/KLPreferredLanguages.h"
 #include "support/KLUserDefaults.h"
 #include "widgets/KVLabels.h"
+#include "widgets/KVQuoteFreshness.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>
 #include <QLabel>
 #include <QRadioButton>
+#include <QSpinBox>
 
 namespace {
 
@@ -46,6 +48,16 @@ KVPrefRegularViewController::KVPrefRegularViewController(QWidget* parent) : QWid
     connect(redIncreaseButton, &QRadioButton::clicked, this, [this] { onRedIncrease(true); });
     connect(greenIncreaseButton, &QRadioButton::clicked, this, [this] { onRedIncrease(false); });
 
+    staleSecondsBox = new QSpinBox(this);
+    staleSecondsBox->setRange(5, 600);
+    staleSecondsBox->setSuffix(tr(" 秒"));
+    connect(staleSecondsBox, &QSpinBox::valueChanged, this, [](int seconds) {
+        KLUserDefaults& defaults = KLUserDefaults::standardUserDefaults();
+        defaults.setInteger(seconds, KVQuoteFreshness::kLimitSetting);
+        defaults.synchronize();
+        KVQuoteFreshness::shared().checkNow();
+    });
+
     auto* layout = new QGridLayout(this);
     layout->addWidget(kvHeadingLabel(tr("语言选择（需要重启软件）："), this), 0, 0, 1, 3);
     layout->addWidget(simplifiedButton, 1, 0);
@@ -55,8 +67,11 @@ KVPrefRegularViewController::KVPrefRegularViewController(QWidget* parent) : QWid
     layout->addWidget(kvHeadingLabel(tr("涨跌颜色："), this), 3, 0, 1, 3);
     layout->addWidget(redIncreaseButton, 4, 0);
     layout->addWidget(greenIncreaseButton, 4, 1);
+    layout->setRowMinimumHeight(5, 12);
+    layout->addWidget(kvHeadingLabel(tr("交易时段内价格停止更新多久后变灰："), this), 6, 0, 1, 3);
+    layout->addWidget(staleSecondsBox, 7, 0);
     layout->setColumnStretch(3, 1);
-    layout->setRowStretch(5, 1);
+    layout->setRowStretch(8, 1);
 }
 
 QString KVPrefRegularViewController::chosenLanguage() {
@@ -76,6 +91,8 @@ void KVPrefRegularViewController::viewDidShow() {
     const bool redIncrease = KLUserDefaults::standardUserDefaults().boolForUserKey(kSettingRedIncrease);
     redIncreaseButton->setChecked(redIncrease);
     greenIncreaseButton->setChecked(!redIncrease);
+    const QSignalBlocker quiet(staleSecondsBox); // showing is not choosing
+    staleSecondsBox->setValue(KVQuoteFreshness::shared().limitSeconds());
 }
 
 void KVPrefRegularViewController::onLanguage(const QString& language) {

@@ -1,10 +1,12 @@
 #pragma once
 // The preferences' regular tab: the interface language (applies at the next start) and the colour
-// convention of rises and falls (applies at once, here and on the user's other machines).
+// convention of rises and falls (applies at once, here and on the user's other machines), and after
+// how many seconds of silence a trading price is greyed (this machine only).
 
 #include <QWidget>
 
 class QRadioButton;
+class QSpinBox;
 
 class KVPrefRegularViewController : public QWidget {
     Q_OBJECT
@@ -23,6 +25,7 @@ public:
     QRadioButton* englishButton = nullptr;
     QRadioButton* redIncreaseButton = nullptr;
     QRadioButton* greenIncreaseButton = nullptr;
+    QSpinBox* staleSecondsBox = nullptr;
 
 private:
     void onLanguage(const QString& language);

@@ -6,10 +6,12 @@
 #include "service/KLDataCenter.h"
 #include "support/KLNumberFormat.h"
 #include "widgets/KVFormatters.h"
+#include "widgets/KVQuoteFreshness.h"
 #include "widgets/KVRowButtonDelegate.h"
 #include "widgets/KVTheme.h"
 
 KVPositionsTableModel::KVPositionsTableModel(QObject* parent) : KVTableModel(parent) {
+    KVQuoteFreshness::shared().watch(this);
     reload();
 }
 
@@ -108,10 +110,17 @@ QVariant KVPositionsTableModel::data(const QModelIndex& index, int role) const {
         const bool text = column == Code || column == Name || column == Action;
         return QVariant((text ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
     }
-    if (role != Qt::DisplayRole && role != Qt::ForegroundRole && role != KVRowButtonDelegate::kButtonTagsRole)
+    if (role != Qt::DisplayRole && role != Qt::ForegroundRole && role != Qt::ToolTipRole &&
+        role != KVRowButtonDelegate::kButtonTagsRole)
         return {};
     const KLPositionRef p = positionAt(index.row());
     if (!p) return {};
+    if (column == Price || column == Change) {
+        // A price that stopped while the market trades is greyed, with its age.
+        const QVariant stale = KVQuoteFreshness::shared().staleCell(p->code(), role);
+        if (stale.isValid() || role == Qt::ToolTipRole) return stale;
+    }
+    if (role == Qt::ToolTipRole) return {};
     if (role == KVRowButtonDelegate::kButtonTagsRole)
         return column == Action ? QVariant(QVariantList{kSellTag}) : QVariant();
     if (role == Qt::DisplayRole) return display(*p, column);

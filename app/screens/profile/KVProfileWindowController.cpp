@@ -1,5 +1,6 @@
 #include "screens/profile/KVProfileWindowController.h"
 
+#include "screens/chart/KVChartWindowController.h"
 #include "screens/profile/KVFundsTableModel.h"
 #include "screens/profile/KVPositionsTableModel.h"
 #include "service/KLDataCenter.h"
@@ -83,6 +84,10 @@ void KVProfileWindowController::didAwakeFromNib(QWidget* content) {
         if (tag != KVPositionsTableModel::kSellTag) return;
         // The position asks for an order panel selling the whole holding ("kKLNotifyOrderEditRequest").
         if (const KLPositionRef position = positionsModel_->positionAt(index.row())) position->onSell();
+    });
+    KVChartWindowController::addChartMenu(positionsTableView, [this](int row) {
+        const KLPositionRef position = positionsModel_->positionAt(row);
+        return position ? position->code() : QString();
     });
 
     layout->addWidget(userTableA);

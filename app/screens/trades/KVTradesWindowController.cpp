@@ -1,6 +1,7 @@
 #include "screens/trades/KVTradesWindowController.h"
 
 #include "model/KLUser.h"
+#include "screens/chart/KVChartWindowController.h"
 #include "screens/trades/KVOrderPriceStep.h"
 #include "screens/trades/KVOrdersTableModel.h"
 #include "screens/trades/KVTradesTableModel.h"
@@ -99,6 +100,10 @@ void KVTradesWindowController::didAwakeFromNib(QWidget* content) {
     ordersTableView->setItemDelegateForColumn(KVOrdersTableModel::Action, actionDelegate_);
     connect(actionDelegate_, &KVOrderActionDelegate::buttonClicked, this,
             &KVTradesWindowController::onRowButton);
+    KVChartWindowController::addChartMenu(ordersTableView, [this](int row) {
+        const KLOrderRef order = ordersModel_->orderAt(row);
+        return order ? order->code() : QString();
+    });
     setColumnWidths(ordersTableView->horizontalHeader(), {{KVOrdersTableModel::Time, 62},
                                                           {KVOrdersTableModel::Code, 66},
                                                           {KVOrdersTableModel::Name, 84},

@@ -5,6 +5,7 @@
 #include "service/KLDataCenter.h"
 #include "support/KLNumberFormat.h"
 #include "widgets/KVFormatters.h"
+#include "widgets/KVQuoteFreshness.h"
 #include "widgets/KVRowButtonDelegate.h"
 #include "widgets/KVTheme.h"
 
@@ -22,6 +23,7 @@ bool leftAligned(int column) {
 } // namespace
 
 KVTriggerOrdersTableModel::KVTriggerOrdersTableModel(QObject* parent) : KVTableModel(parent) {
+    KVQuoteFreshness::shared().watch(this);
     reload();
 }
 
@@ -108,10 +110,17 @@ QVariant KVTriggerOrdersTableModel::data(const QModelIndex& index, int role) con
     const int column = index.column();
     if (role == Qt::TextAlignmentRole)
         return QVariant((leftAligned(column) ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
-    if (role != Qt::DisplayRole && role != Qt::ForegroundRole && role != KVRowButtonDelegate::kButtonTagsRole)
+    if (role != Qt::DisplayRole && role != Qt::ForegroundRole && role != Qt::ToolTipRole &&
+        role != KVRowButtonDelegate::kButtonTagsRole)
         return {};
     const KLOrderRef order = orderAt(index.row());
     if (!order) return {};
+    if (column == Current) {
+        // A price that stopped while the market trades is greyed, with its age.
+        const QVariant stale = KVQuoteFreshness::shared().staleCell(order->code(), role);
+        if (stale.isValid() || role == Qt::ToolTipRole) return stale;
+    }
+    if (role == Qt::ToolTipRole) return {};
     if (role == KVRowButtonDelegate::kButtonTagsRole) {
         if (column != Action) return {};
         // A condition that has fired can no longer be changed, only deleted.

@@ -1,11 +1,19 @@
 #include "screens/watchlist/KVFavoriteStocksModel.h"
 
+#include "screens/alerts/KVPriceAlertMonitor.h"
 #include "widgets/KVFormatters.h"
+#include "widgets/KVQuoteFreshness.h"
 #include "widgets/KVTheme.h"
 
 #include <QSet>
 
-KVFavoriteStocksModel::KVFavoriteStocksModel(QObject* parent) : KVTableModel(parent) {}
+KVFavoriteStocksModel::KVFavoriteStocksModel(QObject* parent) : KVTableModel(parent) {
+    // The bell of a price alert in the name cell follows the monitor.
+    if (KVPriceAlertMonitor* monitor = KVPriceAlertMonitor::activeMonitor())
+        connect(monitor, &KVPriceAlertMonitor::markChanged, this,
+                [this](const QString& code) { noteCodesChanged({code}); });
+    KVQuoteFreshness::shared().watch(this);
+}
 
 int KVFavoriteStocksModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(rows_.size());
@@ -21,6 +29,11 @@ QVariant KVFavoriteStocksModel::data(const QModelIndex& index, int role) const {
     const int column = index.column();
     // A stock without a quote yet shows no figures rather than zeros.
     const bool quoted = symbol->price() != 0;
+    if (column >= PriceColumn && quoted) {
+        // A price that stopped while the market trades is greyed, with its age.
+        const QVariant stale = KVQuoteFreshness::shared().staleCell(symbol->code(), role);
+        if (stale.isValid()) return stale;
+    }
     switch (role) {
     case Qt::DisplayRole:
         switch (column) {
@@ -43,7 +56,14 @@ QVariant KVFavoriteStocksModel::data(const QModelIndex& index, int role) const {
     case Qt::TextAlignmentRole:
         if (column >= PriceColumn) return int(Qt::AlignRight | Qt::AlignVCenter);
         return int(Qt::AlignLeft | Qt::AlignVCenter);
+    case Qt::DecorationRole:
+        if (column == NameColumn)
+            if (const QIcon mark = KVPriceAlertMonitor::markIcon(symbol->code()); !mark.isNull()) return mark;
+        return {};
     case Qt::ToolTipRole:
+        if (column == NameColumn)
+            if (const QString mark = KVPriceAlertMonitor::markToolTip(symbol->code()); !mark.isEmpty())
+                return mark;
         return symbol->description();
     default:
         return {};

@@ -1,6 +1,8 @@
 #include "screens/watchlist/KVFavoriteStocksWindowController.h"
 
 #include "model/KLUser.h"
+#include "screens/alerts/KVPriceAlertSheet.h"
+#include "screens/chart/KVChartWindowController.h"
 #include "screens/order/KVSymbolDrag.h"
 #include "screens/watchlist/KVFavoriteStocksModel.h"
 #include "screens/watchlist/KVStockOptionsModel.h"
@@ -9,6 +11,7 @@
 #include "service/KLNotificationCenter.h"
 #include "service/KLNotifications.h"
 #include "service/KLTradeService.h"
+#include "widgets/KVFormatters.h"
 #include "widgets/KVTableView.h"
 
 #include <QHBoxLayout>
@@ -92,6 +95,16 @@ void KVFavoriteStocksWindowController::didAwakeFromNib(QWidget* content) {
     deleteMenuItem = stocksMenu->addAction(tr("删除"));
     connect(stocksMenu, &QMenu::aboutToShow, this, &KVFavoriteStocksWindowController::menuNeedsUpdate);
     connect(deleteMenuItem, &QAction::triggered, this, &KVFavoriteStocksWindowController::onSymbolDelete);
+    alertMenuItem = stocksMenu->addAction(tr("价格提醒"));
+    connect(alertMenuItem, &QAction::triggered, this, &KVFavoriteStocksWindowController::onPriceAlert);
+    QAction* chartMenuItem = stocksMenu->addAction(tr("图表"));
+    chartMenuItem->setObjectName(QStringLiteral("chartMenuItem"));
+    connect(stocksMenu, &QMenu::aboutToShow, chartMenuItem,
+            [this, chartMenuItem] { chartMenuItem->setEnabled(menuSymbol() != nullptr); });
+    connect(chartMenuItem, &QAction::triggered, this, [this] {
+        if (const KLSymbolRef symbol = menuSymbol())
+            KVChartWindowController::openChart(stocksTableView, symbol->code());
+    });
     connect(stocksTableView, &KVFavoriteStocksTableView::contextMenuRequested, this,
             &KVFavoriteStocksWindowController::onContextMenu);
 
@@ -307,10 +320,22 @@ void KVFavoriteStocksWindowController::onSymbolDelete() {
 
 void KVFavoriteStocksWindowController::menuNeedsUpdate() {
     deleteMenuItem->setEnabled(stocksTableView->selectionModel()->hasSelection());
+    alertMenuItem->setEnabled(menuSymbol() != nullptr);
 }
 
 void KVFavoriteStocksWindowController::onContextMenu(const QPoint& globalPos) {
     stocksMenu->popup(globalPos);
+}
+
+KLSymbolRef KVFavoriteStocksWindowController::menuSymbol() const {
+    const int clicked = stocksTableView->clickedRow();
+    return stocksModel->symbolAt(clicked >= 0 ? clicked : stocksTableView->currentIndex().row());
+}
+
+void KVFavoriteStocksWindowController::onPriceAlert() {
+    if (const KLSymbolRef symbol = menuSymbol())
+        KVPriceAlertSheet::openFor(symbol->code(), kvStockName(*symbol), symbol->price(),
+                                   stocksTableView->window());
 }
 
 QMimeData* KVFavoriteStocksWindowController::tableViewWriteRowsWithIndexes(const QList<int>& rows) {

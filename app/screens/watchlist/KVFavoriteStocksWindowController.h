@@ -33,6 +33,8 @@ public:
     void onCodeTable();
     void onSymbolDelete();
     void menuNeedsUpdate();
+    // Opens the price alert sheet of the row the menu was opened over (else the current row).
+    void onPriceAlert();
     void onTextFeildDidChange();
     // A key command of the search field; true when handled.
     bool doCommandBySelector(int key);
@@ -50,6 +52,7 @@ public:
     QPushButton* addButton = nullptr;
     QMenu* stocksMenu = nullptr;
     QAction* deleteMenuItem = nullptr;
+    QAction* alertMenuItem = nullptr;
 
 protected:
     void didAwakeFromNib(QWidget* content) override;
@@ -61,6 +64,7 @@ private:
     void syncWithUser();
     void onAdd();
     void onContextMenu(const QPoint& globalPos);
+    KLSymbolRef menuSymbol() const;
     // Stores list as the user's watchlist.
     static void storeFavStocks(const QList<KLSymbolRef>& list);
 
