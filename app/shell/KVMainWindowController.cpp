@@ -241,6 +241,10 @@ void KVMainWindowController::buildMenus() {
     trade->addSeparator();
     for (QAction* a : panelActions_)
         trade->addAction(a);
+    trade->addSeparator();
+    QAction* resetLayout = trade->addAction(tr("恢复默认窗口布局"));
+    resetLayout->setObjectName(QStringLiteral("resetLayoutAction"));
+    connect(resetLayout, &QAction::triggered, this, &KVMainWindowController::restoreDefaultLayout);
 
     QMenu* help = menuBar()->addMenu(tr("帮助"));
     help->addAction(systemNoticeItem);
@@ -274,6 +278,21 @@ KVChildViewController* KVMainWindowController::showOrderController(const KLOrder
     auto* panel = new KVOrderWindowController(order);
     showWindowController(panel);
     return panel;
+}
+
+void KVMainWindowController::fillOrderPanel(const QString& code, int32_t price, uint64_t quantity) {
+    const KLStockRef stock = KLDataCenter::defaultCenter()->stocks().value(code);
+    if (!stock) return;
+    KVOrderWindowController* target = nullptr;
+    for (auto it = childControllers_.rbegin(); it != childControllers_.rend() && !target; ++it) {
+        auto* panel = qobject_cast<KVOrderWindowController*>(*it);
+        if (panel && !panel->isAuction() && !panel->isConditional() && !panel->order()->codeLock())
+            target = panel;
+    }
+    if (!target)
+        target = static_cast<KVOrderWindowController*>(showOrderController(std::make_shared<KLOrder>()));
+    raise(target);
+    target->fillOrder(stock, price, quantity ? quantity : stock->unit());
 }
 
 void KVMainWindowController::onToolPreference(int tab) {
@@ -529,6 +548,17 @@ void KVMainWindowController::childViewShouldClose(KVChildView* view) {
     saveChildWindowState();
     closing->deleteLater(); // its view goes with it, after the click that closed it
     view->hide();
+}
+
+void KVMainWindowController::restoreDefaultLayout() {
+    // Every panel goes as if closed by hand, then the default set comes back and is saved.
+    while (!childControllers_.empty())
+        childViewShouldClose(childControllers_.back()->view());
+    KLUserDefaults& defaults = KLUserDefaults::standardUserDefaults();
+    defaults.removeObjectForUserKey(kLayoutSetting);
+    defaults.synchronize();
+    restoreChildWindowState();
+    saveChildWindowState();
 }
 
 void KVMainWindowController::saveChildWindowState() {

@@ -39,6 +39,10 @@ public:
     void showWindowController(KVChildViewController* controller);
     // A new order panel for the order; several can be open.
     KVChildViewController* showOrderController(const KLOrderRef& order);
+    // Fills the front ordinary order panel whose stock is free (a new one when none is open) with
+    // a stock, a price and a quantity (one board lot for 0), and raises it: a double-click on a row
+    // elsewhere.
+    void fillOrderPanel(const QString& code, int32_t price, uint64_t quantity);
     // The preferences window, at the tab of that index (the first for anything else).
     void onToolPreference(int tab = 0);
 
@@ -52,6 +56,8 @@ public:
 
     void saveChildWindowState();
     void restoreChildWindowState();
+    // Closes every panel and opens the default layout again.
+    void restoreDefaultLayout();
 
     // Trading lock and unlock: fromUser when the toolbar item was pressed.
     void onTradeLock(bool fromUser);

@@ -1,7 +1,14 @@
 // The main window's panel area: opening, raising and closing panels, and the layout that comes
 // back with the next main window.
 #include "gui/gui_fixture.h"
+#include "model/KLPosition.h"
+#include "model/KLSymbol.h"
 #include "screens/order/KVOrderWindowController.h"
+#include "screens/profile/KVPositionsTableModel.h"
+#include "screens/profile/KVProfileWindowController.h"
+#include "screens/watchlist/KVFavoriteStocksModel.h"
+#include "screens/watchlist/KVFavoriteStocksTableView.h"
+#include "screens/watchlist/KVFavoriteStocksWindowController.h"
 #include "service/KLDataCenter.h"
 #include "service/KLNotificationCenter.h"
 #include "service/KLNotifications.h"
@@ -14,6 +21,7 @@
 #include "widgets/KVAlertWindowController.h"
 #include "widgets/KVConfirmWindowController.h"
 #include "widgets/KVImages.h"
+#include "widgets/KVTableView.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -326,4 +334,64 @@ TEST_F(MainWindowGui, SheetsAttachAboveTheActivePanel) {
     EXPECT_EQ(alert->pos().y(), main()->geometry().y());
     EXPECT_NEAR(alert->pos().x() + alert->width() / 2, main()->geometry().center().x(), 1);
     alert->okButton->click();
+}
+
+TEST_F(MainWindowGui, TheMenuBringsBackTheDefaultLayout) {
+    ASSERT_TRUE(logInToAnEmptyArea());
+    main()->showWindowControllerClass(QStringLiteral("KVClockWindowController"));
+    auto* reset = main()->findChild<QAction*>(QStringLiteral("resetLayoutAction"));
+    ASSERT_TRUE(reset);
+    reset->trigger();
+    const QStringList defaults{"KVFavoriteStocksWindowController", "KVOrderWindowController",
+                               "KVTradesWindowController", "KVProfileWindowController"};
+    EXPECT_EQ(openClasses(), defaults);
+    EXPECT_EQ(main()->childControllers()[0]->view()->geometry(), QRect(3, 3, 260, 630));
+    // Saved at once: the next window opens the same.
+    const QVariantList saved = KLUserDefaults::standardUserDefaults()
+                                   .objectForUserKey(KVMainWindowController::kLayoutSetting)
+                                   .toList();
+    ASSERT_EQ(saved.size(), defaults.size());
+    EXPECT_EQ(saved[0].toMap().value(QStringLiteral("Controller")).toString(), defaults[0]);
+}
+
+TEST_F(MainWindowGui, ADoubleClickedWatchlistOrPositionRowFillsAnOrderPanel) {
+    ASSERT_TRUE(logInThroughTheWindow()); // the default layout: watchlist, an order panel, positions
+    auto* watchlist = qobject_cast<KVFavoriteStocksWindowController*>(main()->childControllers()[0]);
+    auto* order = qobject_cast<KVOrderWindowController*>(main()->childControllers()[1]);
+    auto* profile = qobject_cast<KVProfileWindowController*>(main()->childControllers()[3]);
+    ASSERT_TRUE(watchlist && order && profile);
+    const auto doubleClick = [](QAbstractItemView* table, int row, int column) {
+        const QPoint at = table->visualRect(table->model()->index(row, column)).center();
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, at);
+    };
+
+    KVFavoriteStocksModel* stocks = watchlist->stocksModel;
+    ASSERT_TRUE(waitUntil([stocks] { return stocks->rowCount() > 1 && stocks->symbolAt(1)->price() > 0; }));
+    const KLSymbolRef symbol = stocks->symbolAt(1);
+    const KLStockRef stock = KLDataCenter::defaultCenter()->stocks().value(symbol->code());
+    ASSERT_TRUE(stock);
+    doubleClick(watchlist->stocksTableView, 1, KVFavoriteStocksModel::CodeColumn);
+    EXPECT_EQ(main()->childControllers().back(), order); // raised
+    EXPECT_EQ(order->order()->code(), symbol->code());
+    EXPECT_EQ(order->order()->price(), symbol->price());
+    EXPECT_EQ(order->quantityField->text(), QString::number(stock->unit()));
+
+    KVPositionsTableModel* positions = profile->positionsModel();
+    ASSERT_TRUE(waitUntil(
+        [positions] { return positions->rowCount() > 0 && positions->positionAt(0)->price() > 0; }));
+    const KLPositionRef position = positions->positionAt(0);
+    doubleClick(profile->positionsTableView, 0, KVPositionsTableModel::Name);
+    EXPECT_EQ(order->order()->code(), position->code());
+    EXPECT_EQ(order->quantityField->text(), QString::number(position->quantityTradeable()));
+
+    // A panel locked to its stock is left alone: a new one takes the order.
+    order->order()->setCodeLock(true);
+    const size_t panels = main()->childControllers().size();
+    doubleClick(watchlist->stocksTableView, 1, KVFavoriteStocksModel::NameColumn);
+    ASSERT_EQ(main()->childControllers().size(), panels + 1);
+    auto* fresh = qobject_cast<KVOrderWindowController*>(main()->childControllers().back());
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(fresh->order()->code(), symbol->code());
+    EXPECT_EQ(order->order()->code(), position->code());
 }

@@ -578,6 +578,10 @@
         <source>图表</source>
         <translation>Chart</translation>
     </message>
+    <message>
+        <source>恢复默认窗口布局</source>
+        <translation>Restore Default Layout</translation>
+    </message>
 </context>
 <context>
     <name>KVOrderActionDelegate</name>

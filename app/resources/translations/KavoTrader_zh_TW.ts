@@ -578,6 +578,10 @@
         <source>图表</source>
         <translation>圖表</translation>
     </message>
+    <message>
+        <source>恢复默认窗口布局</source>
+        <translation>恢復預設視窗佈局</translation>
+    </message>
 </context>
 <context>
     <name>KVOrderActionDelegate</name>

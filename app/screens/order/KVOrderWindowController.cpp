@@ -670,6 +670,19 @@ void KVOrderWindowController::chooseStock(const KLStockRef& stock, uint16_t clic
     logClick(clickKey);
 }
 
+bool KVOrderWindowController::fillOrder(const KLStockRef& stock, int32_t price, uint64_t quantity) {
+    if (!stock || order_->codeLock()) return false;
+    chooseStock(stock, kClickCodeDrop);
+    if (price > 0 && priceField) {
+        order_->setPrice(price);
+        updatePrice();
+    }
+    order_->setQuantity(quantity);
+    quantityField->setText(quantity ? QString::number(quantity) : QString());
+    quantityField->setModified(true);
+    return true;
+}
+
 bool KVOrderWindowController::acceptsDrop(const QMimeData* data) const {
     if (order_->codeLock()) return false;
     const QList<int> rows = kvSymbolDragRows(data);

@@ -81,6 +81,9 @@ public:
     void onPriceTableClick(int row, int column);
     // A stock picked from the code list (clickKey 60012 or 60022) or dropped (60015).
     void chooseStock(const KLStockRef& stock, uint16_t clickKey);
+    // A quick order from a row elsewhere: the stock, its price (none for 0) and a quantity. False
+    // when the panel's stock is locked.
+    bool fillOrder(const KLStockRef& stock, int32_t price, uint64_t quantity);
     // Whether a drag of watchlist rows can be dropped here: one row, an unlocked stock.
     bool acceptsDrop(const QMimeData* data) const;
     bool dropSymbol(const QMimeData* data);

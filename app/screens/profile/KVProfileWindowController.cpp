@@ -6,11 +6,14 @@
 #include "service/KLDataCenter.h"
 #include "service/KLNotificationCenter.h"
 #include "service/KLNotifications.h"
+#include "shell/KVMainWindowController.h"
 #include "widgets/KVRowButtonDelegate.h"
 #include "widgets/KVTableView.h"
 
 #include <QHeaderView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -90,6 +93,14 @@ void KVProfileWindowController::didAwakeFromNib(QWidget* content) {
         return position ? position->code() : QString();
     });
 
+    // A quick sale: the stock at its last price, the sellable quantity.
+    connect(positionsTableView, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        const KLPositionRef position = positionsModel_->positionAt(index.row());
+        auto* main = qobject_cast<KVMainWindowController*>(view()->window());
+        if (position && main && index.column() != KVPositionsTableModel::Action)
+            main->fillOrderPanel(position->code(), position->price(),
+                                 uint64_t(std::max<int64_t>(0, position->quantityTradeable())));
+    });
     layout->addWidget(userTableA);
     layout->addWidget(userTableB);
     layout->addWidget(positionsTableView, 1);

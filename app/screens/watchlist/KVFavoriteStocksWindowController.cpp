@@ -11,6 +11,7 @@
 #include "service/KLNotificationCenter.h"
 #include "service/KLNotifications.h"
 #include "service/KLTradeService.h"
+#include "shell/KVMainWindowController.h"
 #include "widgets/KVFormatters.h"
 #include "widgets/KVTableView.h"
 
@@ -107,6 +108,12 @@ void KVFavoriteStocksWindowController::didAwakeFromNib(QWidget* content) {
     });
     connect(stocksTableView, &KVFavoriteStocksTableView::contextMenuRequested, this,
             &KVFavoriteStocksWindowController::onContextMenu);
+    // A quick order: the stock at its last price, one board lot.
+    connect(stocksTableView, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        const KLSymbolRef symbol = stocksModel->symbolAt(index.row());
+        auto* main = qobject_cast<KVMainWindowController*>(view()->window());
+        if (symbol && main) main->fillOrderPanel(symbol->code(), symbol->price(), 0);
+    });
 
     auto* top = new QHBoxLayout;
     top->setSpacing(4);
