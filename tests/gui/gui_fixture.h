@@ -55,9 +55,13 @@ protected:
     static constexpr const char* kDemoLogin = "demo@kavo.example";
     static constexpr const char* kDemoPassword = "demo1234";
 
+    // A suite's own simulator settings (a quiet market, a longer history, …), applied at set-up.
+    virtual void configure(SimConfig& config) { (void)config; }
+
     void SetUp() override {
         SimConfig config;
         config.historyDays = 0;
+        configure(config);
         sim = SimServer::startInProcess(config);
         ASSERT_TRUE(sim);
         service = useSimulator(*sim);

@@ -18,13 +18,9 @@ namespace {
 
 class BalancePanelGui : public ShellGui {
 protected:
+    void configure(SimConfig& config) override { config.historyDays = 365; }
     void SetUp() override {
-        SimConfig config;
-        config.historyDays = 365;
-        sim = SimServer::startInProcess(config);
-        ASSERT_TRUE(sim);
-        service = useSimulator(*sim);
-        delegate = std::make_unique<KVAppDelegate>(secrets, true);
+        ShellGui::SetUp();
         KLNotificationCenter::defaultCenter().addObserver(this, kKLNotifyBalanceMonthResponsed,
                                                           [this](const KLNotification&) { ++monthReplies; });
     }

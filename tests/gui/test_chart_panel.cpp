@@ -313,18 +313,12 @@ const QString kTencent = QStringLiteral("00700");
 
 class ChartPanelGui : public ShellGui {
 protected:
+    // A market that moves only when a test advances it, and the quotation connection open to
+    // every account, as the demo deployment has it.
+    void configure(SimConfig& config) override { config.pushIntervalMs = 0; }
     void SetUp() override {
-        // As the shell's fixture, with a market that moves only when a test advances it and the
-        // quotation connection open to every account, as the demo deployment has it.
-        SimConfig config;
-        config.historyDays = 0;
-        config.pushIntervalMs = 0;
-        sim = SimServer::startInProcess(config);
-        ASSERT_TRUE(sim);
-        service = useSimulator(*sim);
+        ShellGui::SetUp();
         KLDeployment::shared().setQuotationAccount(QStringLiteral("*"));
-        kvSetUrlOpener([this](const QUrl& url) { opened.append(url); });
-        delegate = std::make_unique<KVAppDelegate>(secrets, true);
     }
 
     KVMainWindowController* main() { return delegate->mainWindowController(); }

@@ -20,14 +20,9 @@ namespace {
 
 class HistoryPanelsGui : public ShellGui {
 protected:
-    void SetUp() override {
-        SimConfig config;
+    void configure(SimConfig& config) override {
         config.historyDays = 365;
         config.historyPageSize = 1; // every record a page of its own
-        sim = SimServer::startInProcess(config);
-        ASSERT_TRUE(sim);
-        service = useSimulator(*sim);
-        delegate = std::make_unique<KVAppDelegate>(secrets, true);
     }
 
     void TearDown() override {

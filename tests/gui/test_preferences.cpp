@@ -32,15 +32,9 @@ class PreferencesGui : public ShellGui {
 protected:
     // ShellGui's set-up with a market that moves only when told, so nothing but what is tested
     // repaints a price.
+    void configure(SimConfig& config) override { config.pushIntervalMs = 0; }
     void SetUp() override {
-        SimConfig quiet;
-        quiet.historyDays = 0;
-        quiet.pushIntervalMs = 0;
-        sim = SimServer::startInProcess(quiet);
-        ASSERT_TRUE(sim);
-        service = useSimulator(*sim);
-        kvSetUrlOpener([this](const QUrl& url) { opened.append(url); });
-        delegate = std::make_unique<KVAppDelegate>(secrets, true);
+        ShellGui::SetUp();
         ASSERT_TRUE(logInThroughTheWindow());
         userId = sim->findAccount(QString::fromLatin1(kDemoLogin))->userId;
     }

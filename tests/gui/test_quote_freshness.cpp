@@ -15,14 +15,10 @@ namespace {
 
 class QuoteFreshnessGui : public ShellGui {
 protected:
+    // Prices only when asked for or when the test moves the market.
+    void configure(SimConfig& config) override { config.pushIntervalMs = 0; }
     void SetUp() override {
-        SimConfig config;
-        config.historyDays = 0;
-        config.pushIntervalMs = 3600 * 1000; // prices only when asked for or when the test moves the market
-        sim = SimServer::startInProcess(config);
-        ASSERT_TRUE(sim);
-        service = useSimulator(*sim);
-        delegate = std::make_unique<KVAppDelegate>(secrets, true);
+        ShellGui::SetUp();
         KVQuoteFreshness::shared().setClockForTesting([this] { return clockMs; });
     }
     void TearDown() override {
