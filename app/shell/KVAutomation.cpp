@@ -1,6 +1,7 @@
 #include "shell/KVAutomation.h"
 
 #include "core/SimConfig.h"
+#include "screens/chart/KVChartWindowController.h"
 #include "shell/KVAppDelegate.h"
 #include "shell/KVChildViewController.h"
 #include "shell/KVLockWindowController.h"
@@ -275,8 +276,14 @@ void KVAutomation::planPanels(int limit, bool capture) {
                  QPointer<QAction> pointer(action);
                  steps.push_back({QStringLiteral("open ") + name,
                                   [] { return true; },
-                                  [pointer] {
+                                  [this, pointer] {
                                       if (pointer) pointer->trigger();
+                                      // The chart is shown with a stock, as a user would open it.
+                                      KVMainWindowController* main = delegate_.mainWindowController();
+                                      if (main && !main->childControllers().empty())
+                                          if (auto* chart = qobject_cast<KVChartWindowController*>(
+                                                  main->childControllers().back()))
+                                              chart->showCode(QStringLiteral("00700"));
                                   },
                                   {}});
                  // The panel in front, or a sheet the action answered with instead.

@@ -330,16 +330,21 @@ void KVChartView::paintTimes(QPainter& painter, const Areas& a) const {
     const QFontMetricsF fm(font());
     const int n = series_->count();
     const double labelWidth = fm.horizontalAdvance(timeText(series_->itemAt(n - 1)->time())) + 12;
-    // As many labels as fit, spread over the items, the first and the last among them.
-    const int labels = std::clamp(int(a.volume.width() / (labelWidth * 1.5)), 1, std::min(n, 6));
+    // As many labels as fit over the span the items take (the morning of an intraday chart is only
+    // its left part), spread over the items, the first and the last among them; none overlaps.
+    const double span = xOf(n - 1) - xOf(0) + labelWidth;
+    const int labels = std::clamp(int(span / (labelWidth * 1.5)), 1, std::min(n, 6));
     const double top = a.volume.bottom() + 2;
     painter.setPen(kText);
+    double end = a.volume.left() - labelWidth;
     for (int k = 0; k < labels; ++k) {
         const int index = labels == 1 ? n - 1 : int(std::lround(double(k) * (n - 1) / (labels - 1)));
         const double x =
             std::max(a.volume.left(), std::min(xOf(index) - labelWidth / 2, a.volume.right() - labelWidth));
+        if (x < end) continue;
         painter.drawText(QRectF(x, top, labelWidth, fm.height()), Qt::AlignCenter,
                          timeText(series_->itemAt(index)->time()));
+        end = x + labelWidth;
     }
 }
 
