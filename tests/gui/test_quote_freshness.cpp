@@ -1,6 +1,8 @@
 // Prices that stop while the market trades: greyed with their age once silent past the limit,
 // cleared by the next update, and the status line while the market connection is down.
 #include "gui/gui_fixture.h"
+#include "screens/order/KVOrderWindowController.h"
+#include "screens/order/KVPriceTableModel.h"
 #include "screens/profile/KVPositionsTableModel.h"
 #include "screens/profile/KVProfileWindowController.h"
 #include "service/KLDataCenter.h"
@@ -58,6 +60,14 @@ TEST_F(QuoteFreshnessGui, ASilentPriceTurnsGreyDuringTradingAndTheNextUpdateClea
     ASSERT_TRUE(model);
     const QString code = model->positionAt(0)->code();
     const QModelIndex price = model->index(0, KVPositionsTableModel::Price);
+    // The same stock's book in an order panel.
+    KVMainWindowController* main = delegate->mainWindowController();
+    main->fillOrderPanel(code, 0, 0);
+    auto* order = qobject_cast<KVOrderWindowController*>(main->childControllers().back());
+    ASSERT_TRUE(order && order->priceModel());
+    KVPriceTableModel* book = order->priceModel();
+    ASSERT_TRUE(waitUntil([book] { return book->options().size() == KVPriceTableModel::kLevels; }));
+    const QModelIndex level = book->index(4, KVPriceTableModel::kPriceColumn);
     KVQuoteFreshness& freshness = KVQuoteFreshness::shared();
     QSignalSpy changes(&freshness, &KVQuoteFreshness::staleChanged);
 
@@ -68,6 +78,7 @@ TEST_F(QuoteFreshnessGui, ASilentPriceTurnsGreyDuringTradingAndTheNextUpdateClea
     ASSERT_TRUE(freshness.isStale(code));
     EXPECT_EQ(model->data(price, Qt::ForegroundRole).value<QColor>(), KVQuoteFreshness::staleColor());
     EXPECT_EQ(model->data(price, Qt::ToolTipRole).toString(), QStringLiteral("行情已31秒未更新"));
+    EXPECT_EQ(book->data(level, Qt::ForegroundRole).value<QColor>(), KVQuoteFreshness::staleColor());
     ASSERT_EQ(changes.size(), 1);
     EXPECT_TRUE(changes.at(0).at(0).toStringList().contains(code));
     at(135);
@@ -88,6 +99,7 @@ TEST_F(QuoteFreshnessGui, ASilentPriceTurnsGreyDuringTradingAndTheNextUpdateClea
     EXPECT_EQ(freshness.ageSeconds(code), 0);
     EXPECT_NE(model->data(price, Qt::ForegroundRole).value<QColor>(), KVQuoteFreshness::staleColor());
     EXPECT_TRUE(model->data(price, Qt::ToolTipRole).toString().isEmpty());
+    EXPECT_NE(book->data(level, Qt::ForegroundRole).value<QColor>(), KVQuoteFreshness::staleColor());
     EXPECT_FALSE(changes.isEmpty());
 
     // The user's limit stands in for the default.

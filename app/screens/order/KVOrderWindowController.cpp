@@ -502,6 +502,7 @@ KVMainWindowController* KVOrderWindowController::mainWindow() {
 
 void KVOrderWindowController::updateViewWithOldCode(const QString& oldCode) {
     (void)oldCode; // every change of stock replaces the one subscription the panel holds
+    priceModel_->setCode(order_->code());
     const KLUserRef user = KVObjects::user();
     const bool sprite = user && user->serviceType() == 1 && !isConditional();
     if (!isAuction()) updatePrice();

@@ -1,6 +1,7 @@
 #include "screens/order/KVPriceTableModel.h"
 
 #include "widgets/KVFormatters.h"
+#include "widgets/KVQuoteFreshness.h"
 #include "widgets/KVTheme.h"
 
 #include <QColor>
@@ -76,6 +77,10 @@ void KVPriceTableModel::setOverCell(int row, int column) {
     }
 }
 
+KVPriceTableModel::KVPriceTableModel(QObject* parent) : KVTableModel(parent) {
+    KVQuoteFreshness::shared().watch(this);
+}
+
 int KVPriceTableModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() || !hasRows_ ? 0 : kLevels;
 }
@@ -90,6 +95,11 @@ QVariant KVPriceTableModel::data(const QModelIndex& index, int role) const {
     const int column = index.column();
     const int level = indexOfRow(row);
     const SLPriceOption* option = row < options_.size() ? &options_.at(row) : nullptr;
+    if (option && column != kLabelColumn) {
+        // Levels that stopped while the market trades are greyed, with their age.
+        const QVariant stale = KVQuoteFreshness::shared().staleCell(code_, role);
+        if (stale.isValid()) return stale;
+    }
     switch (role) {
     case Qt::DisplayRole:
         if (column == kLabelColumn) return SLPriceOption(level, 0, 0).indexString();

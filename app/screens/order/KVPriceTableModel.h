@@ -15,7 +15,7 @@ public:
     enum Column { kLabelColumn = 0, kPriceColumn = 1, kQuantityColumn = 2, kColumnCount = 3 };
     static constexpr int kLevels = 10;
 
-    explicit KVPriceTableModel(QObject* parent = nullptr) : KVTableModel(parent) {}
+    explicit KVPriceTableModel(QObject* parent = nullptr);
 
     // A table without rows (conditional orders show no book).
     void setHasRows(bool hasRows);
@@ -24,6 +24,8 @@ public:
     void setOptions(QList<SLPriceOption> options);
     const QList<SLPriceOption>& options() const { return options_; }
     void setClosePrice(int32_t closePrice);
+    // The stock whose book this is: its levels are greyed while its prices have stopped.
+    void setCode(const QString& code) { code_ = code; }
     // The level shown in the row; null without levels.
     SLPriceOption* optionAt(int row);
     // The level index of a row: 5 to 1 for the asks, -1 to -5 for the bids.
@@ -39,4 +41,5 @@ private:
     QList<SLPriceOption> options_;
     int32_t closePrice_ = 0;
     bool hasRows_ = true;
+    QString code_;
 };
