@@ -77,6 +77,9 @@ void KLQuotationSocket::infoLoginDecode(kv_packer* packer) {
         setKeyUpdateInterval(keyUpdateSeconds);
         setKeepAliveInterval(keepAliveSeconds);
         setSecData(sec);
+        // A new connection starts with no subscriptions on the server's side: ask again for what
+        // the screens still hold, or their charts would stop without a word.
+        if (!subscriptions_.isEmpty()) sendSubscriptions(subscriptions_.values(), 1);
     } else if (result == 1) {
         redirectDecode(r);
     } else if (result == 255) {

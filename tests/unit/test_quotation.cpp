@@ -12,6 +12,8 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+
 namespace {
 
 // Decodes one reply body on the connection's queue.
@@ -100,6 +102,37 @@ TEST(Quotation, SubscribingTwiceSendsTheRecordOnceAndTheLastObserverRemovesIt) {
     f.run([&](auto& c) { c.infoUnsubscribeObserver(&b); });
     EXPECT_EQ(records(), (std::vector<std::pair<uint32_t, uint8_t>>{{700, 0}}));
     f.run([&](auto& c) { EXPECT_TRUE(c.subscriptions().isEmpty()); });
+}
+
+TEST(Quotation, ANewLoginAsksAgainForTheChartsStillSubscribed) {
+    KLConnectionFixture<KLQuotationSocket> f;
+    int observer = 0;
+    f.run([&](auto& c) { c.infoSubscribeStocks({"00700", "00005"}, 256, &observer); });
+    f.connection->take();
+    std::vector<uint8_t> reply(128);
+    util_byteios w(reply.data(), uint32_t(reply.size()));
+    const uint8_t key[16] = {1, 2, 3};
+    w.write_u8(0).write_u64(0).write_u8(0).write_u8(0).write_u64(0).write(key, 16).write(key, 16);
+    w.write_u16(600).write_u16(30).write_u32(7).write_u64(0).write_u8(0).write_u8(0).write_u16(0);
+    reply.resize(w.wpos);
+    feed(f, 5011, reply);
+    std::vector<std::pair<uint32_t, uint8_t>> asked;
+    for (const auto& request : f.connection->take()) {
+        ASSERT_EQ(request.head.command, 6201);
+        util_byteios r = request.reader();
+        uint16_t count = 0;
+        r.read_u16(count);
+        for (uint16_t i = 0; i < count; ++i) {
+            uint32_t zero = 0, code = 0;
+            uint64_t type = 0;
+            uint8_t action = 0;
+            r.read_u32(zero).read_u32(code).read_u64(type).read_u8(action);
+            asked.emplace_back(code, action);
+        }
+    }
+    std::sort(asked.begin(), asked.end());
+    EXPECT_EQ(asked, (std::vector<std::pair<uint32_t, uint8_t>>{{5, 1}, {700, 1}}));
+    f.run([&](auto& c) { c.infoUnsubscribeObserver(&observer); });
 }
 
 TEST(Quotation, CandleRequestsLookBackByType) {
