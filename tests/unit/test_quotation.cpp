@@ -46,6 +46,27 @@ std::vector<uint8_t> candleReply(const std::vector<Candle>& candles) {
     return b;
 }
 
+// The (code, action) records of every 6201 request the connection sent since the last look.
+std::vector<std::pair<uint32_t, uint8_t>> subscriptionRecords(KLConnectionFixture<KLQuotationSocket>& f) {
+    std::vector<std::pair<uint32_t, uint8_t>> out;
+    for (const auto& request : f.connection->take()) {
+        EXPECT_EQ(request.head.command, 6201);
+        util_byteios r = request.reader();
+        uint16_t count = 0;
+        r.read_u16(count);
+        for (uint16_t i = 0; i < count; ++i) {
+            uint32_t zero = 0, code = 0;
+            uint64_t type = 0;
+            uint8_t action = 0;
+            r.read_u32(zero).read_u32(code).read_u64(type).read_u8(action);
+            EXPECT_EQ(type, 256u);
+            out.emplace_back(code, action);
+        }
+        EXPECT_EQ(r.remaining(), 0u);
+    }
+    return out;
+}
+
 } // namespace
 
 TEST(Quotation, OnlyADesignatedAccountInProductionConnects) {
@@ -75,25 +96,7 @@ TEST(Quotation, OnlyADesignatedAccountInProductionConnects) {
 TEST(Quotation, SubscribingTwiceSendsTheRecordOnceAndTheLastObserverRemovesIt) {
     KLConnectionFixture<KLQuotationSocket> f;
     int a = 0, b = 0;
-    auto records = [&] {
-        std::vector<std::pair<uint32_t, uint8_t>> out;
-        for (const auto& request : f.connection->take()) {
-            EXPECT_EQ(request.head.command, 6201);
-            util_byteios r = request.reader();
-            uint16_t count = 0;
-            r.read_u16(count);
-            for (uint16_t i = 0; i < count; ++i) {
-                uint32_t zero = 0, code = 0;
-                uint64_t type = 0;
-                uint8_t action = 0;
-                r.read_u32(zero).read_u32(code).read_u64(type).read_u8(action);
-                EXPECT_EQ(type, 256u);
-                out.emplace_back(code, action);
-            }
-            EXPECT_EQ(r.remaining(), 0u);
-        }
-        return out;
-    };
+    const auto records = [&] { return subscriptionRecords(f); };
     f.run([&](auto& c) { c.infoSubscribeStocks({"00700"}, 256, &a); });
     f.run([&](auto& c) { c.infoSubscribeStocks({"00700"}, 256, &b); });
     EXPECT_EQ(records(), (std::vector<std::pair<uint32_t, uint8_t>>{{700, 1}}));
@@ -116,20 +119,7 @@ TEST(Quotation, ANewLoginAsksAgainForTheChartsStillSubscribed) {
     w.write_u16(600).write_u16(30).write_u32(7).write_u64(0).write_u8(0).write_u8(0).write_u16(0);
     reply.resize(w.wpos);
     feed(f, 5011, reply);
-    std::vector<std::pair<uint32_t, uint8_t>> asked;
-    for (const auto& request : f.connection->take()) {
-        ASSERT_EQ(request.head.command, 6201);
-        util_byteios r = request.reader();
-        uint16_t count = 0;
-        r.read_u16(count);
-        for (uint16_t i = 0; i < count; ++i) {
-            uint32_t zero = 0, code = 0;
-            uint64_t type = 0;
-            uint8_t action = 0;
-            r.read_u32(zero).read_u32(code).read_u64(type).read_u8(action);
-            asked.emplace_back(code, action);
-        }
-    }
+    std::vector<std::pair<uint32_t, uint8_t>> asked = subscriptionRecords(f);
     std::sort(asked.begin(), asked.end());
     EXPECT_EQ(asked, (std::vector<std::pair<uint32_t, uint8_t>>{{5, 1}, {700, 1}}));
     f.run([&](auto& c) { c.infoUnsubscribeObserver(&observer); });
