@@ -172,8 +172,11 @@ TEST_F(TradeE2E, SettingsRoundTripAndPushes) {
 TEST_F(TradeE2E, MarketStatePushReachesTheApplication) {
     startSim();
     ASSERT_EQ(login(), 0);
-    sim->pushMarketState(3);
+    // The market connection's status subscription brings the current state first.
     ASSERT_TRUE(rec.waitFor(kKLNotifyMarketStatus));
+    const int seen = rec.count(kKLNotifyMarketStatus);
+    sim->pushMarketState(3);
+    ASSERT_TRUE(rec.waitFor(kKLNotifyMarketStatus, seen + 1));
     EXPECT_EQ(rec.named(kKLNotifyMarketStatus).back().userInfo.value("Message").toString(),
               QStringLiteral("MarketStatus3"));
     EXPECT_EQ(KLDataCenter::defaultCenter()->marketState(), 3);
