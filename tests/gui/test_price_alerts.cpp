@@ -423,7 +423,8 @@ TEST(DesktopNotifierGui, NotifiesOverTheSessionBusAndOnlyLogsWhenNoServiceAnswer
     QProcess daemon;
     daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
                                                  QStringLiteral("--print-address=1")});
-    if (!daemon.waitForStarted(5000)) GTEST_SKIP() << "dbus-daemon is not installed";
+    // scripts/setup installs dbus-daemon: its absence is a broken machine, not a reason to pass.
+    ASSERT_TRUE(daemon.waitForStarted(5000)) << "dbus-daemon did not start";
     ASSERT_TRUE(waitFor([&daemon] { return daemon.canReadLine(); }));
     const QByteArray address = daemon.readLine().trimmed();
     qputenv("DBUS_SESSION_BUS_ADDRESS", address);
